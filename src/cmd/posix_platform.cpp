@@ -1,0 +1,134 @@
+#include "cmd/posix_platform.hpp"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace yamlgen::cmd {
+namespace {
+
+std::string fileError(std::string_view op, std::string_view path, int err) {
+  std::string message(op);
+  message += ' ';
+  message += path;
+  message += ": ";
+  message += std::strerror(err);
+  return message;
+}
+
+// Reads `fd` to its end; returns errno on failure, 0 on success.
+int readAll(int fd, std::string& out) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      out.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      return 0;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+}
+
+void writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+bool PosixConsole::stdinIsCharacterDevice() const {
+  struct stat info {};
+  // Without a usable standard input there is nothing to pipe: console mode.
+  if (::fstat(STDIN_FILENO, &info) != 0) return true;
+  return S_ISCHR(info.st_mode);
+}
+
+StdinRead PosixConsole::readStdin() {
+  StdinRead result;
+  struct stat info {};
+  if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    result.bytes.reserve(static_cast<std::size_t>(info.st_size));
+  }
+  if (int err = readAll(STDIN_FILENO, result.bytes)) {
+    result.error = fileError("read", "/dev/stdin", err);
+  }
+  return result;
+}
+
+void PosixConsole::writeStdout(std::string_view text) { writeAll(STDOUT_FILENO, text); }
+void PosixConsole::writeStderr(std::string_view text) { writeAll(STDERR_FILENO, text); }
+
+frontend::FileRead PosixHost::readFile(const std::string& path) const {
+  frontend::FileRead result;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    result.error = fileError("open", path, errno);
+    return result;
+  }
+  if (int err = readAll(fd, result.contents)) {
+    result.contents.clear();
+    result.error = fileError("read", path, err);
+  }
+  ::close(fd);
+  return result;
+}
+
+std::string PosixHost::executablePath() const {
+  char buffer[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return {};
+  return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+std::string PosixHost::workingDirectory() const {
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return {};
+  return buffer;
+}
+
+std::optional<std::string> PosixHost::makeDirectories(const std::string& path) const {
+  // Create each prefix in turn; an existing directory is accepted, anything
+  // else in the way is reported under its own name.
+  for (std::size_t end = 1; end <= path.size(); ++end) {
+    if (end != path.size() && path[end] != '/') continue;
+    const std::string prefix = path.substr(0, end);
+    if (::mkdir(prefix.c_str(), 0755) == 0) continue;
+    const int err = errno;
+    if (err != EEXIST) return fileError("mkdir", prefix, err);
+    struct stat info {};
+    if (::stat(prefix.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      return fileError("mkdir", prefix, ENOTDIR);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> PosixHost::writeFile(const std::string& path,
+                                                std::string_view data) const {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fileError("open", path, errno);
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      return fileError("write", path, err);
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::close(fd) != 0) return fileError("close", path, errno);
+  return std::nullopt;
+}
+
+}  // namespace yamlgen::cmd

@@ -1,0 +1,26 @@
+#pragma once
+// The four inputs of a run.
+
+#include <string>
+#include <string_view>
+
+#include "value/value.hpp"
+
+namespace yamlgen::frontend {
+
+struct Payload {
+  std::string Template;      // template key
+  std::string TemplateFile;  // explicit template path; wins over Template when not blank
+  std::string Output;        // output path; written when not blank
+  value::Value Vars = value::Value::absentMap();  // a Map, possibly absent
+};
+
+// Console mode: option values copied untrimmed; Vars always present.
+Payload payloadFromOptions(std::string templateFile, std::string templateKey, std::string output,
+                           std::string_view vars);
+
+// "k=v,k2=v2": pieces without "=" are skipped, keys and values trimmed, later
+// keys win, every value is a String. Never fails.
+value::Value parseVars(std::string_view text);
+
+}  // namespace yamlgen::frontend

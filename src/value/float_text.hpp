@@ -1,0 +1,28 @@
+#pragma once
+// Shortest round-trip digits of a double and the default layout built on them.
+
+#include <string>
+
+namespace yamlgen::value {
+
+// |x| == 0.d1 d2 ... dn x 10^(exponent+1): `digits` holds d1..dn without
+// trailing zeros (d1 is not zero unless x is zero), `exponent` is the decimal
+// exponent of d1.
+struct DecimalDigits {
+  char digits[32];
+  int count = 0;
+  int exponent = 0;
+};
+
+// Requires a finite x; the sign is ignored.
+DecimalDigits shortestDigits(double x);
+
+// Writes digits in the exponent layout (d.ddde+XX) or the plain layout,
+// choosing the exponent layout when exponent < -4 or exponent >= plainLimit.
+void appendDecimalLayout(std::string& out, const DecimalDigits& d, int plainLimit, char expChar);
+
+// The default form of a Float: shortest digits, exponent layout from 1e+06 up
+// and below 1e-04, NaN, +Inf, -Inf, and -0 for negative zero.
+void appendFloat(std::string& out, double x, char expChar = 'e');
+
+}  // namespace yamlgen::value
