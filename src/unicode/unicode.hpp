@@ -40,6 +40,8 @@ char32_t foldKey(char32_t r);
 
 // `text` without leading and trailing isSpace runes; invalid bytes are never space.
 std::string_view trimSpace(std::string_view text);
-inline bool isBlank(std::string_view text) { return trimSpace(text).empty(); }
+inline bool isBlank(std::string_view text) {
+  return trimSpace(text).empty();
+}
 
 }  // namespace yamlgen::unicode
