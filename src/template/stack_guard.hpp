@@ -16,15 +16,17 @@ inline constexpr std::size_t kEngineStackBytes = std::size_t{4} << 30;
 // (falls back to the calling thread when no such thread can be made).
 void runWithLargeStack(const std::function<void()>& work);
 
-// True while the current thread still has `reserve` bytes of stack left
-// below the point where it was armed. Unarmed threads always have room.
+// Tells whether the calling thread still has a safety reserve of stack left.
+// Made once per parse or execution on the thread that runs it; it reads the
+// thread's stack bounds from the system.
 class StackGuard {
  public:
-  static constexpr std::size_t kReserveBytes = std::size_t{1} << 20;
-  // Arms the guard for the calling thread; `available` is how many bytes of
-  // stack the thread may use from here on.
-  static void arm(std::size_t available);
-  static bool hasRoom();
+  static constexpr std::size_t kReserveBytes = std::size_t{256} << 10;
+  StackGuard();
+  bool hasRoom() const;
+
+ private:
+  const char* lowest_ = nullptr;  // null when the bounds are unknown
 };
 
 }  // namespace yamlgen::tmpl
