@@ -21,7 +21,8 @@ DecimalDigits shortestDigits(double x) {
   for (; p < result.ptr && *p != 'e'; ++p) {
     if (*p != '.') d.digits[d.count++] = *p;
   }
-  while (d.count > 1 && d.digits[d.count - 1] == '0') --d.count;
+  while (d.count > 1 && d.digits[d.count - 1] == '0')
+    --d.count;
   int exponent = 0;
   std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), result.ptr, exponent);
   d.exponent = exponent;

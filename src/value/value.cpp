@@ -91,7 +91,9 @@ Value& Value::operator=(Value&& other) noexcept {
   return *this;
 }
 
-Value::~Value() { release(); }
+Value::~Value() {
+  release();
+}
 
 void Value::retain() const {
   if (onHeap()) ++payload_.object->refs;
@@ -236,7 +238,9 @@ Value Value::unslotted() const {
   return v;
 }
 
-Complex Value::asComplex() const { return static_cast<const ComplexObj*>(payload_.object)->number; }
+Complex Value::asComplex() const {
+  return static_cast<const ComplexObj*>(payload_.object)->number;
+}
 
 std::string_view Value::asString() const {
   auto* s = static_cast<StringObj*>(payload_.object);
@@ -255,8 +259,9 @@ std::span<const MapEntry> Value::asMap() const {
 
 const Value* Value::find(std::string_view key) const {
   auto entries = asMap();
-  auto it = std::lower_bound(entries.begin(), entries.end(), key,
-                             [](const MapEntry& e, std::string_view k) { return e.key.asString() < k; });
+  auto it =
+      std::lower_bound(entries.begin(), entries.end(), key,
+                       [](const MapEntry& e, std::string_view k) { return e.key.asString() < k; });
   if (it == entries.end() || it->key.asString() != key) return nullptr;
   return &it->value;
 }
