@@ -44,6 +44,14 @@ void writeAll(int fd, std::string_view text) {
   }
 }
 
+// 0 when `path` is a directory, ENOTDIR when something else is there, ENOENT
+// when nothing is, or the error that hid the answer.
+int directoryState(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return errno;
+  return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+}
+
 }  // namespace
 
 bool PosixConsole::stdinIsCharacterDevice() const {
@@ -65,8 +73,12 @@ StdinRead PosixConsole::readStdin() {
   return result;
 }
 
-void PosixConsole::writeStdout(std::string_view text) { writeAll(STDOUT_FILENO, text); }
-void PosixConsole::writeStderr(std::string_view text) { writeAll(STDERR_FILENO, text); }
+void PosixConsole::writeStdout(std::string_view text) {
+  writeAll(STDOUT_FILENO, text);
+}
+void PosixConsole::writeStderr(std::string_view text) {
+  writeAll(STDERR_FILENO, text);
+}
 
 frontend::FileRead PosixHost::readFile(const std::string& path) const {
   frontend::FileRead result;
@@ -97,18 +109,21 @@ std::string PosixHost::workingDirectory() const {
 }
 
 std::optional<std::string> PosixHost::makeDirectories(const std::string& path) const {
-  // Create each prefix in turn; an existing directory is accepted, anything
-  // else in the way is reported under its own name.
+  // Walks down from the top, creating what is missing. Existing directories
+  // are looked at, not re-created: mkdir on them can fail with EACCES or
+  // EROFS instead of EEXIST. Anything else in the way is reported under its
+  // own name.
   for (std::size_t end = 1; end <= path.size(); ++end) {
     if (end != path.size() && path[end] != '/') continue;
     const std::string prefix = path.substr(0, end);
-    if (::mkdir(prefix.c_str(), 0755) == 0) continue;
-    const int err = errno;
-    if (err != EEXIST) return fileError("mkdir", prefix, err);
-    struct stat info {};
-    if (::stat(prefix.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      return fileError("mkdir", prefix, ENOTDIR);
+    int err = directoryState(prefix);
+    if (err == ENOENT) {
+      if (::mkdir(prefix.c_str(), 0755) == 0) continue;
+      err = errno;
+      // Created by someone else meanwhile: fine if it is a directory.
+      if (err == EEXIST && directoryState(prefix) == 0) continue;
     }
+    if (err != 0) return fileError("mkdir", prefix, err);
   }
   return std::nullopt;
 }
@@ -120,8 +135,9 @@ std::optional<std::string> PosixHost::writeFile(const std::string& path,
   while (!data.empty()) {
     const ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
+    if (n <= 0) {
+      // A write that takes nothing would loop for ever: report it as an I/O error.
+      const int err = n < 0 ? errno : EIO;
       ::close(fd);
       return fileError("write", path, err);
     }

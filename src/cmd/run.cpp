@@ -5,10 +5,10 @@
 
 #include "cmd/options.hpp"
 #include "frontend/json_payload.hpp"
+#include "frontend/output.hpp"
 #include "frontend/payload.hpp"
 #include "frontend/render.hpp"
 #include "frontend/template_lookup.hpp"
-#include "unicode/unicode.hpp"
 
 namespace yamlgen::cmd {
 namespace {
@@ -59,7 +59,12 @@ int run(std::string_view argv0, const std::vector<std::string_view>& args, Conso
   frontend::RenderResult rendered = frontend::render(source.text, payload.Vars);
   if (rendered.error) return fail(console, *rendered.error);
 
+  // Standard output first: a failure to write the file still leaves the
+  // text printed.
   console.writeStdout(rendered.text);
+  if (auto error = frontend::writeOutput(payload.Output, rendered.text, host)) {
+    return fail(console, *error);
+  }
   return kExitOk;
 }
 
