@@ -10,24 +10,24 @@
 namespace yamlgen::tmpl {
 
 enum class TokenKind : std::uint8_t {
-  Error,      // lexical error: text is the message
-  EndOfText,  // end of the template
-  Text,       // literal text between actions, after trimming
-  LeftDelim,  // "{{"
-  RightDelim, // "}}"
-  Space,      // run of " \t\r\n" inside an action
-  Bool,       // true, false
+  Error,       // lexical error: text is the message
+  EndOfText,   // end of the template
+  Text,        // literal text between actions, after trimming
+  LeftDelim,   // "{{"
+  RightDelim,  // "}}"
+  Space,       // run of " \t\r\n" inside an action
+  Bool,        // true, false
   CharConstant,
-  Number,     // also the two-part complex form such as 1+2i
+  Number,  // also the two-part complex form such as 1+2i
   Dot,
-  Field,      // .Name
-  Identifier, // function name
-  Variable,   // $, $x
-  String,     // "quoted"
-  RawString,  // `raw`
-  Declare,    // :=
-  Assign,     // =
-  Pipe,       // |
+  Field,       // .Name
+  Identifier,  // function name
+  Variable,    // $, $x
+  String,      // "quoted"
+  RawString,   // `raw`
+  Declare,     // :=
+  Assign,      // =
+  Pipe,        // |
   LeftParen,
   RightParen,
   Punctuation,  // any other printable ASCII character
