@@ -20,8 +20,25 @@ namespace yamlgen::tmpl {
 // The nineteen built-in functions, in one place for the parser (known names)
 // and the evaluator (dispatch).
 enum class Builtin : std::uint8_t {
-  And, Call, Html, Index, Slice, Js, Len, Not, Or, Print, Printf, Println, Urlquery,
-  Eq, Ge, Gt, Le, Lt, Ne,
+  And,
+  Call,
+  Html,
+  Index,
+  Slice,
+  Js,
+  Len,
+  Not,
+  Or,
+  Print,
+  Printf,
+  Println,
+  Urlquery,
+  Eq,
+  Ge,
+  Gt,
+  Le,
+  Lt,
+  Ne,
 };
 std::optional<Builtin> lookupBuiltin(std::string_view name);
 std::string_view builtinName(Builtin builtin);
@@ -59,7 +76,7 @@ struct Operand {
   bool boolean = false;                  // Bool
   NumberReadings number;                 // Number
   value::Value string;                   // String: the literal's value
-  std::unique_ptr<Pipeline> pipeline;    // Pipeline; Chain whose term is a pipeline
+  std::unique_ptr<Pipeline> pipeline;    // Pipeline (a Chain keeps its pipeline in `term`)
   std::unique_ptr<Operand> term;         // Chain: the term (a Function or Pipeline operand)
 };
 
@@ -101,6 +118,9 @@ struct ActionNode : Node {
 // If / With node.
 struct BranchNode : Node {
   BranchNode(NodeKind k, std::size_t p) : Node(k, p) {}
+  // Control structures nest without limit, so the lists are taken apart
+  // without recursion.
+  ~BranchNode() override;
   std::unique_ptr<Pipeline> pipeline;
   List list;
   List elseList;
@@ -120,8 +140,8 @@ struct Definition {
 };
 
 struct TemplateSet {
-  std::string_view source;     // the whole template text
-  std::string parseName;       // "yml": the name in every location
+  std::string_view source;  // the whole template text
+  std::string parseName;    // "yml": the name in every location
   std::map<std::string, Definition, std::less<>> definitions;
 
   const Definition* find(std::string_view name) const;
@@ -139,5 +159,9 @@ std::string location(const TemplateSet& set, std::size_t pos);
 
 // True when the list holds nothing but white-space text.
 bool isEmpty(const List& list);
+
+// Destroys every element of `list` (and everything nested in them) without
+// recursing once per nesting level; `list` is left empty.
+void dismantle(List& list);
 
 }  // namespace yamlgen::tmpl

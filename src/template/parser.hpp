@@ -16,7 +16,14 @@ struct ParseResult {
 };
 
 // The text outside define and block becomes the definition `name`; the
-// source must outlive the returned set.
+// source must outlive the returned set. Only the first error is reported.
+//
+// Parsing recurses once per nesting level, so call it inside
+// runWithLargeStack: control structures may nest without limit, and nesting
+// deeper than the calling thread's stack can take fails with "nesting too
+// deep" instead of crashing. Dropping the set is safe on any thread: control
+// structures are taken apart without recursion, and parenthesized pipelines,
+// the only recursive part left, nest at most 10000 deep.
 ParseResult parse(std::string_view name, std::string_view source);
 
 }  // namespace yamlgen::tmpl
