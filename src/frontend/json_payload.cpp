@@ -1,12 +1,185 @@
 #include "frontend/json_payload.hpp"
 
-namespace yamlgen::frontend {
+#include <utility>
+#include <vector>
 
-// Placeholder until the JSON reader lands: only the empty document is judged.
+#include "frontend/json_cursor.hpp"
+#include "frontend/json_reader.hpp"
+#include "frontend/json_value.hpp"
+#include "unicode/unicode.hpp"
+
+namespace yamlgen::frontend {
+namespace {
+
+using value::MapEntry;
+using value::Value;
+
+enum class Member { None, Template, TemplateFile, Output, Vars };
+
+struct MemberName {
+  std::string_view json;    // as written in documents and messages
+  std::string_view folded;  // what foldKey makes of it
+  Member member;
+};
+
+constexpr MemberName kMemberNames[] = {
+    {"template", "TEMPLATE", Member::Template},
+    {"template_file", "TEMPLATE_FILE", Member::TemplateFile},
+    {"output", "OUTPUT", Member::Output},
+    {"vars", "VARS", Member::Vars},
+};
+
+// Case-insensitive comparison by folding every character of `name`; `folded`
+// is ASCII, so a name like "\u017Fomething" can still match on its "S".
+bool foldedEquals(std::string_view name, std::string_view folded) {
+  std::size_t pos = 0;
+  for (const char want : folded) {
+    if (pos >= name.size()) return false;
+    const unicode::Decoded d = unicode::decodeUtf8(name, pos);
+    if (unicode::foldKey(d.rune) != static_cast<char32_t>(want)) return false;
+    pos += d.width;
+  }
+  return pos == name.size();
+}
+
+const MemberName* matchMember(std::string_view name) {
+  for (const MemberName& m : kMemberNames) {
+    if (name == m.json) return &m;
+  }
+  for (const MemberName& m : kMemberNames) {
+    if (foldedEquals(name, m.folded)) return &m;
+  }
+  return nullptr;
+}
+
+std::string_view kindName(JsonToken token) {
+  switch (token) {
+    case JsonToken::String:
+      return "string";
+    case JsonToken::Number:
+      return "number";
+    case JsonToken::True:
+    case JsonToken::False:
+      return "bool";
+    case JsonToken::BeginArray:
+      return "array";
+    case JsonToken::BeginObject:
+      return "object";
+    default:
+      return "null";
+  }
+}
+
+std::string typeMismatch(std::string_view found, std::string_view where,
+                         std::string_view expected) {
+  std::string message = "type mismatch: ";
+  message += found;
+  message += " found for ";
+  message += where;
+  message += ", expected ";
+  message += expected;
+  return message;
+}
+
+// Fills a Payload from a well-formed document, member by member. Only the
+// first type mismatch is kept; decoding goes on to the end regardless.
+class PayloadDecoder {
+ public:
+  explicit PayloadDecoder(const JsonDocument& document) : cursor_(document) {}
+
+  PayloadResult decode() {
+    const JsonToken first = cursor_.next();
+    if (first == JsonToken::BeginObject) {
+      members();
+    } else if (first != JsonToken::Null) {
+      mismatch(kindName(first), "the document", "Payload");
+    }
+    return {std::move(payload_), std::move(mismatch_)};
+  }
+
+ private:
+  void members() {
+    std::string nameScratch;
+    for (JsonToken token = cursor_.next(); token != JsonToken::EndObject; token = cursor_.next()) {
+      const MemberName* name = matchMember(cursor_.string(nameScratch));
+      const JsonToken first = cursor_.next();
+      if (name == nullptr) {
+        cursor_.skipValue(first);
+      } else if (name->member == Member::Vars) {
+        vars(*name, first);
+      } else {
+        textField(*name, first);
+      }
+    }
+  }
+
+  std::string* field(Member member) {
+    switch (member) {
+      case Member::Template:
+        return &payload_.Template;
+      case Member::TemplateFile:
+        return &payload_.TemplateFile;
+      default:
+        return &payload_.Output;
+    }
+  }
+
+  void textField(const MemberName& name, JsonToken first) {
+    if (first == JsonToken::String) {
+      std::string scratch;
+      *field(name.member) = std::string(cursor_.string(scratch));
+    } else if (first != JsonToken::Null) {
+      mismatch(kindName(first), where(name), "string");
+      cursor_.skipValue(first);
+    }
+  }
+
+  void vars(const MemberName& name, JsonToken first) {
+    if (first == JsonToken::Null) {
+      payload_.Vars = Value::absentMap();
+      return;
+    }
+    if (first != JsonToken::BeginObject) {
+      mismatch(kindName(first), where(name), "map[string]interface {}");
+      cursor_.skipValue(first);
+      return;
+    }
+    JsonValueBuilder::Result built = values_.build(cursor_, first);
+    if (built.overflowingNumber) {
+      mismatch("number " + *built.overflowingNumber, where(name), "float64");
+    }
+    mergeVars(std::move(built.value));
+  }
+
+  // A second "vars" object adds to the first; Value::map lets later keys win.
+  void mergeVars(Value object) {
+    if (payload_.Vars.isAbsentMap()) {
+      payload_.Vars = std::move(object);
+      return;
+    }
+    std::vector<MapEntry> entries(payload_.Vars.asMap().begin(), payload_.Vars.asMap().end());
+    entries.insert(entries.end(), object.asMap().begin(), object.asMap().end());
+    payload_.Vars = Value::map(std::move(entries));
+  }
+
+  static std::string where(const MemberName& name) { return "Payload." + std::string(name.json); }
+
+  void mismatch(std::string_view found, std::string_view where, std::string_view expected) {
+    if (!mismatch_) mismatch_ = typeMismatch(found, where, expected);
+  }
+
+  JsonCursor cursor_;
+  JsonValueBuilder values_;
+  Payload payload_;
+  std::optional<std::string> mismatch_;
+};
+
+}  // namespace
+
 PayloadResult payloadFromJson(std::string_view document) {
-  PayloadResult result;
-  if (document.empty()) result.error = "unexpected end of JSON input";
-  return result;
+  const JsonReadResult read = readJsonDocument(document);
+  if (!read.document) return {Payload{}, read.error};
+  return PayloadDecoder(*read.document).decode();
 }
 
 }  // namespace yamlgen::frontend

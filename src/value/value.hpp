@@ -107,7 +107,7 @@ class Value {
     std::int64_t integer;
     double real;
     detail::HeapObject* object;
-  } payload_{};
+  } payload_{.object = nullptr};
 };
 
 static_assert(sizeof(Value) == 16, "values are copied constantly; keep them small");

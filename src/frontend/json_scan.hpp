@@ -1,0 +1,65 @@
+#pragma once
+// Byte-level helpers shared by the JSON well-formedness test and the walk over
+// a tested document. Strings are the bulk of most documents, so their plain
+// bytes are skipped eight at a time.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace yamlgen::frontend::json_scan {
+
+inline bool isSpace(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+inline bool isDigit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
+
+inline bool isHexDigit(unsigned char c) {
+  return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+namespace detail {
+
+inline constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+inline constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Non-zero when some byte of `word` is zero (exact for the existence test).
+inline std::uint64_t hasZeroByte(std::uint64_t word) {
+  return (word - kOnes) & ~word & kHighBits;
+}
+
+// Non-zero when some byte of `word` is '"', '\\', below 0x20 or, when asked,
+// 0x80 or above.
+template <bool StopAtHighBytes>
+inline std::uint64_t hasSpecialByte(std::uint64_t word) {
+  std::uint64_t special = hasZeroByte(word ^ (kOnes * '"')) | hasZeroByte(word ^ (kOnes * '\\')) |
+                          ((word - kOnes * 0x20) & ~word & kHighBits);
+  if constexpr (StopAtHighBytes) special |= word & kHighBits;
+  return special;
+}
+
+}  // namespace detail
+
+// Index of the first byte at or after `pos` inside a string that is '"', '\\',
+// a control byte or (when asked) a byte of 0x80 or above; bytes.size() when none.
+template <bool StopAtHighBytes>
+inline std::size_t skipPlainStringBytes(std::string_view bytes, std::size_t pos) {
+  const std::size_t size = bytes.size();
+  while (pos + sizeof(std::uint64_t) <= size) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + pos, sizeof word);
+    if (detail::hasSpecialByte<StopAtHighBytes>(word) != 0) break;
+    pos += sizeof word;
+  }
+  for (; pos < size; ++pos) {
+    const auto c = static_cast<unsigned char>(bytes[pos]);
+    if (c == '"' || c == '\\' || c < 0x20 || (StopAtHighBytes && c >= 0x80)) return pos;
+  }
+  return size;
+}
+
+}  // namespace yamlgen::frontend::json_scan

@@ -1,0 +1,165 @@
+#include "frontend/json_value.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <system_error>
+#include <utility>
+
+#include "frontend/json_scan.hpp"
+
+namespace yamlgen::frontend {
+namespace {
+
+using value::MapEntry;
+using value::Value;
+
+// Whether a well-formed JSON number is at least 1 in magnitude, read from its
+// text: that decides whether a number outside the double range overflowed or
+// underflowed.
+bool hasMagnitudeAtLeastOne(std::string_view text) {
+  using json_scan::isDigit;
+  const auto digitAt = [&](std::size_t at) {
+    return at < text.size() && isDigit(static_cast<unsigned char>(text[at]));
+  };
+  std::size_t pos = text.front() == '-' ? 1 : 0;
+  const bool integerPartIsZero = text[pos] == '0';
+  std::size_t integerDigits = 0;
+  for (; digitAt(pos); ++pos)
+    ++integerDigits;
+  // Decimal exponent of the first significant digit, before the "e" part.
+  std::int64_t leading = static_cast<std::int64_t>(integerDigits) - 1;
+  if (pos < text.size() && text[pos] == '.') {
+    ++pos;
+    if (integerPartIsZero) {
+      for (; pos < text.size() && text[pos] == '0'; ++pos)
+        --leading;
+      if (!digitAt(pos)) return false;  // zero
+      --leading;
+    }
+    while (digitAt(pos))
+      ++pos;
+  } else if (integerPartIsZero) {
+    return false;  // zero
+  }
+  // The exponent saturates: far beyond this every double has rounded away.
+  constexpr std::int64_t kExponentCap = 1000000;
+  std::int64_t exponent = 0;
+  bool negative = false;
+  if (pos < text.size()) {
+    ++pos;  // the "e"
+    if (text[pos] == '+' || text[pos] == '-') negative = text[pos++] == '-';
+    for (; digitAt(pos); ++pos) {
+      exponent = std::min<std::int64_t>(exponent * 10 + (text[pos] - '0'), kExponentCap);
+    }
+  }
+  return leading + (negative ? -exponent : exponent) >= 0;
+}
+
+}  // namespace
+
+std::optional<double> jsonNumberToDouble(std::string_view text) {
+  double result = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), result);
+  (void)end;
+  if (error == std::errc()) return result;
+  // from_chars reports both ends of the range alike and leaves `result` alone.
+  if (hasMagnitudeAtLeastOne(text)) return std::nullopt;
+  return text.front() == '-' ? -0.0 : 0.0;
+}
+
+JsonValueBuilder::Result JsonValueBuilder::build(JsonCursor& cursor, JsonToken first) {
+  Result result;
+  frames_.clear();
+  pending_.clear();
+  for (JsonToken token = first;; token = cursor.next()) {
+    if (token == JsonToken::String && expectsMemberName()) {
+      pending_.push_back(sharedString(cursor.string(scratch_)));
+      continue;
+    }
+    Value done;
+    switch (token) {
+      case JsonToken::BeginObject:
+      case JsonToken::BeginArray:
+        frames_.push_back({token == JsonToken::BeginObject, pending_.size()});
+        continue;
+      case JsonToken::EndObject:
+        done = closeObject();
+        break;
+      case JsonToken::EndArray:
+        done = closeArray();
+        break;
+      case JsonToken::String:
+        done = sharedString(cursor.string(scratch_));
+        break;
+      case JsonToken::Number:
+        done = number(cursor.number(), result);
+        break;
+      case JsonToken::True:
+      case JsonToken::False:
+        done = Value::boolean(token == JsonToken::True);
+        break;
+      case JsonToken::Null:
+      case JsonToken::End:
+        done = Value::nil();
+        break;
+    }
+    if (frames_.empty()) {
+      result.value = std::move(done);
+      return result;
+    }
+    pending_.push_back(std::move(done));
+  }
+}
+
+bool JsonValueBuilder::expectsMemberName() const {
+  return !frames_.empty() && frames_.back().isObject &&
+         (pending_.size() - frames_.back().base) % 2 == 0;
+}
+
+Value JsonValueBuilder::sharedString(std::string_view text) {
+  if (text.size() > kMaxSharedLength) return Value::string(text);
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char c : text)
+    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  if (shared_.empty()) shared_.resize(kSharedSlots);
+  SharedText& slot = shared_[hash % kSharedSlots];
+  if (slot.value.isMissing() || slot.hash != hash || slot.text != text) {
+    slot.value = Value::string(text);
+    slot.text = slot.value.asString();
+    slot.hash = hash;
+  }
+  return slot.value;
+}
+
+Value JsonValueBuilder::number(std::string_view text, Result& result) {
+  if (const std::optional<double> d = jsonNumberToDouble(text)) return Value::real(*d);
+  if (!result.overflowingNumber) result.overflowingNumber = std::string(text);
+  return Value::nil();
+}
+
+Value JsonValueBuilder::closeArray() {
+  const std::size_t base = frames_.back().base;
+  frames_.pop_back();
+  // An exact-size vector: no spare capacity stays behind in the value.
+  std::vector<Value> items;
+  items.reserve(pending_.size() - base);
+  for (std::size_t i = base; i < pending_.size(); ++i)
+    items.push_back(std::move(pending_[i]));
+  pending_.resize(base);
+  return Value::list(std::move(items));
+}
+
+Value JsonValueBuilder::closeObject() {
+  const std::size_t base = frames_.back().base;
+  frames_.pop_back();
+  std::vector<MapEntry> entries;
+  entries.reserve((pending_.size() - base) / 2);
+  for (std::size_t i = base; i < pending_.size(); i += 2) {
+    entries.push_back({std::move(pending_[i]), std::move(pending_[i + 1])});
+  }
+  pending_.resize(base);
+  // Value::map keeps the last of repeated names.
+  return Value::map(std::move(entries));
+}
+
+}  // namespace yamlgen::frontend

@@ -1,0 +1,67 @@
+#pragma once
+// JSON values into template data: strings become String, numbers Float,
+// true and false Bool, null Nil, arrays List and objects Map.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/json_cursor.hpp"
+#include "value/value.hpp"
+
+namespace yamlgen::frontend {
+
+// The double nearest to a JSON number's text (ties to even); one too small in
+// magnitude gives a signed zero or a subnormal. nullopt when the nearest
+// double would be infinite.
+std::optional<double> jsonNumberToDouble(std::string_view text);
+
+// Builds Values with an explicit stack, so nesting costs heap, never native
+// stack. Keep one builder per document: it reuses its buffers and shares
+// short texts that repeat, as member names and many values do in arrays of
+// records (Strings are immutable, so sharing one is safe).
+class JsonValueBuilder {
+ public:
+  struct Result {
+    value::Value value;
+    // The text of the first number beyond the range of a double, which was
+    // put in as Nil.
+    std::optional<std::string> overflowingNumber;
+  };
+
+  // Converts the value whose first token the cursor has just returned.
+  Result build(JsonCursor& cursor, JsonToken first);
+
+ private:
+  struct Frame {
+    bool isObject;
+    std::size_t base;  // index in pending_ of the first element (objects: name, value, ...)
+  };
+
+  // Texts up to this length are looked up among recently seen ones; longer
+  // ones rarely repeat and would cost more to hash and compare.
+  static constexpr std::size_t kMaxSharedLength = 32;
+  // Slots of the direct-mapped cache of recent texts; a power of two.
+  static constexpr std::size_t kSharedSlots = 4096;
+
+  bool expectsMemberName() const;
+  value::Value sharedString(std::string_view text);
+  value::Value number(std::string_view text, Result& result);
+  value::Value closeArray();
+  value::Value closeObject();
+
+  std::vector<Frame> frames_;
+  std::vector<value::Value> pending_;
+  std::string scratch_;
+  struct SharedText {
+    value::Value value;
+    std::string_view text;  // the value's own bytes, kept at hand for comparing
+    std::uint32_t hash = 0;
+  };
+  std::vector<SharedText> shared_;  // kSharedSlots once the first text arrives
+};
+
+}  // namespace yamlgen::frontend

@@ -1,0 +1,246 @@
+// Piped mode: member matching, merging of "vars", conversion of JSON values
+// and the type mismatches, on top of the syntax test.
+
+#include "frontend/json_payload.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "frontend/json_reader.hpp"
+#include "frontend/json_value.hpp"
+#include "value/default_form.hpp"
+
+namespace yamlgen::frontend {
+namespace {
+
+using value::Value;
+using value::ValueKind;
+
+Payload decoded(std::string_view json) {
+  PayloadResult result = payloadFromJson(json);
+  EXPECT_EQ(result.error.value_or(""), "") << json;
+  return std::move(result.payload);
+}
+
+std::string errorOf(std::string_view json) {
+  return payloadFromJson(json).error.value_or("");
+}
+
+// Vars in its default form, or "absent".
+std::string varsOf(std::string_view json) {
+  const Payload p = decoded(json);
+  return p.Vars.isAbsentMap() ? "absent" : value::defaultForm(p.Vars);
+}
+
+TEST(PayloadFromJson, MatchesMembersExactlyThenByFoldedCase) {
+  const struct {
+    std::string_view json;
+    std::string_view templateKey, templateFile, output;
+  } cases[] = {
+      {R"({})", "", "", ""},
+      {R"(null)", "", "", ""},
+      {R"({"template":"t","template_file":"f","output":"o"})", "t", "f", "o"},
+      {R"({"TEMPLATE":"t","Template_File":"f","oUtPuT":"o"})", "t", "f", "o"},
+      {R"({"template":"a","template":"b"})", "b", "", ""},
+      {R"({"template":"a","TEMPLATE":"b"})", "b", "", ""},
+      {R"({"template":"a","template":null})", "a", "", ""},
+      {R"({"tmpl":"a","templates":"b","template ":"c","templatefile":"d"})", "", "", ""},
+      {R"({"template\u0000":"a","":"b"})", "", "", ""},
+      {R"({"templat\u0065":"escaped name"})", "escaped name", "", ""},
+      {R"({"template":" keep spaces ","output":""})", " keep spaces ", "", ""},
+      {R"({"template":"\ud800"})", "\xEF\xBF\xBD", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    const Payload p = decoded(c.json);
+    EXPECT_EQ(p.Template, c.templateKey);
+    EXPECT_EQ(p.TemplateFile, c.templateFile);
+    EXPECT_EQ(p.Output, c.output);
+    EXPECT_TRUE(p.Vars.isAbsentMap());
+  }
+}
+
+TEST(PayloadFromJson, MergesVars) {
+  const struct {
+    std::string_view json;
+    std::string_view vars;
+  } cases[] = {
+      {R"({})", "absent"},
+      {R"({"vars":null})", "absent"},
+      {R"({"vars":{}})", "map[]"},
+      {R"({"vars":{"a":1},"vars":{"b":2}})", "map[a:1 b:2]"},
+      {R"({"vars":{"a":1,"b":1},"VARS":{"b":2}})", "map[a:1 b:2]"},
+      {R"({"vars":{"a":1},"vars":null})", "absent"},
+      {R"({"vars":null,"vars":{"a":1}})", "map[a:1]"},
+      {R"({"vars":{"a":1},"vars":{}})", "map[a:1]"},
+      // U+017F LATIN SMALL LETTER LONG S folds to S, escaped or raw.
+      {R"({"var\u017f":{"a":1}})", "map[a:1]"},
+      {"{\"Var\xC5\xBF\":{\"a\":1}}", "map[a:1]"},
+      // Names inside vars are data: exact, case kept, repeated ones keep the last value.
+      {R"({"vars":{"Vars":1,"vars":2,"a":1,"a":2,"":3}})", "map[:3 Vars:1 a:2 vars:2]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(varsOf(c.json), c.vars);
+  }
+}
+
+TEST(PayloadFromJson, ConvertsValuesInsideVars) {
+  const Payload p = decoded(R"({"vars":{"s":"1","n":1,"t":true,"f":false,"z":null,)"
+                            R"("l":[1,"a",null,[],{}],"m":{"b":{"y":[true]},"a":"x"}}})");
+  const struct {
+    std::string_view key;
+    ValueKind kind;
+    std::string_view form;
+  } cases[] = {
+      {"s", ValueKind::String, "1"},
+      {"n", ValueKind::Float, "1"},
+      {"t", ValueKind::Bool, "true"},
+      {"f", ValueKind::Bool, "false"},
+      {"z", ValueKind::Nil, "<nil>"},
+      {"l", ValueKind::List, "[1 a <nil> [] map[]]"},
+      {"m", ValueKind::Map, "map[a:x b:map[y:[true]]]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const Value* v = p.Vars.find(c.key);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->kind(), c.kind);
+    EXPECT_EQ(value::defaultForm(*v), c.form);
+  }
+  EXPECT_EQ(p.Vars.find("l")->asList().items[2].kind(), ValueKind::Nil);
+}
+
+TEST(JsonNumberToDouble, NearestDoubleWithUnderflowAndOverflow) {
+  const double kMinSubnormal = std::numeric_limits<double>::denorm_min();
+  const double kMax = std::numeric_limits<double>::max();
+  const struct {
+    std::string_view text;
+    double expected;
+  } cases[] = {
+      {"0", 0.0},
+      {"1", 1.0},
+      {"1.0", 1.0},
+      {"0.1", 0.1},
+      {"1E2", 100.0},
+      {"-2.25e-0", -2.25},
+      {"123.456e-2", 1.23456},
+      {"18446744073709551616", 18446744073709551616.0},
+      {"9007199254740993", 9007199254740992.0},  // halfway: ties to even
+      {"9007199254740995", 9007199254740996.0},
+      {"1.7976931348623157e308", kMax},
+      {"1e-310", 1e-310},
+      {"5e-324", kMinSubnormal},
+      {"2.4703282292062328e-324", kMinSubnormal},  // just above half the smallest subnormal
+      {"2.4703282292062327e-324", 0.0},
+      {"1e-400", 0.0},
+      {"0.0000001e-400", 0.0},
+      {"0e999999999999", 0.0},
+      {"1e-99999999999999999999", 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<double> d = jsonNumberToDouble(c.text);
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(*d, c.expected);
+    EXPECT_EQ(std::signbit(*d), std::signbit(c.expected));
+  }
+  // Negative zero stays negative, also when a tiny negative number rounds to it.
+  for (const std::string_view text : {"-0", "-0.0", "-0e5", "-1e-400", "-2e-324"}) {
+    SCOPED_TRACE(text);
+    const std::optional<double> d = jsonNumberToDouble(text);
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(*d, 0.0);
+    EXPECT_TRUE(std::signbit(*d));
+  }
+  // Halfway between the largest double and 2^1024 rounds to even, which is infinite.
+  const std::string halfwayToInfinity =
+      "17976931348623158079372897140530341507993413271003782693617377898044496829276475"
+      "09466490179775872070963302864166928879109465555478519404026306574886715058206819"
+      "08902000708383676273854845817711531764475730270069855571366959622842914819860834"
+      "936475292719074168444365510704342711559699508093042880177904174497792";
+  std::string belowHalfway = halfwayToInfinity;
+  belowHalfway.back() = '1';
+  EXPECT_EQ(jsonNumberToDouble(belowHalfway), kMax);
+  for (const std::string_view text :
+       {std::string_view("1e400"), std::string_view("-1e400"),
+        std::string_view("1.7976931348623159e308"), std::string_view("0.001e312"),
+        std::string_view("10e99999999999999999999"), std::string_view(halfwayToInfinity)}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(jsonNumberToDouble(text).has_value());
+  }
+}
+
+TEST(PayloadFromJson, TypeMismatches) {
+  const struct {
+    std::string_view json;
+    std::string_view message;
+  } cases[] = {
+      {R"([])", "type mismatch: array found for the document, expected Payload"},
+      {R"("x")", "type mismatch: string found for the document, expected Payload"},
+      {R"(1e400)", "type mismatch: number found for the document, expected Payload"},
+      {R"(true)", "type mismatch: bool found for the document, expected Payload"},
+      {R"({"template":5})", "type mismatch: number found for Payload.template, expected string"},
+      {R"({"Template_file":[]})",
+       "type mismatch: array found for Payload.template_file, expected string"},
+      {R"({"output":{}})", "type mismatch: object found for Payload.output, expected string"},
+      {R"({"output":false})", "type mismatch: bool found for Payload.output, expected string"},
+      {R"({"vars":[]})",
+       "type mismatch: array found for Payload.vars, expected map[string]interface {}"},
+      {R"({"vars":"a=1"})",
+       "type mismatch: string found for Payload.vars, expected map[string]interface {}"},
+      {R"({"vars":{"a":1e400}})",
+       "type mismatch: number 1e400 found for Payload.vars, expected float64"},
+      {R"({"vars":{"a":[{"b":-1.5E+309}]}})",
+       "type mismatch: number -1.5E+309 found for Payload.vars, expected float64"},
+      // The first mismatch wins, even over later ones of another kind.
+      {R"({"template":5,"output":true,"vars":[]})",
+       "type mismatch: number found for Payload.template, expected string"},
+      {R"({"vars":{"a":1e400,"b":2e400}})",
+       "type mismatch: number 1e400 found for Payload.vars, expected float64"},
+      // Unknown members are never converted.
+      {R"({"x":1e400,"y":{"vars":[]},"template":"t"})", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(errorOf(c.json), c.message);
+  }
+}
+
+TEST(PayloadFromJson, DecodingGoesOnAfterAMismatch) {
+  const PayloadResult result =
+      payloadFromJson(R"({"template":5,"template":"t","output":[],"vars":{"a":1}})");
+  EXPECT_EQ(result.error.value_or(""),
+            "type mismatch: number found for Payload.template, expected string");
+  EXPECT_EQ(result.payload.Template, "t");
+  EXPECT_EQ(value::defaultForm(result.payload.Vars), "map[a:1]");
+}
+
+TEST(PayloadFromJson, SyntaxErrorWinsOverEarlierMismatch) {
+  EXPECT_EQ(errorOf(R"({"template":5,"vars":{"a":1e400},"output":"o",})"),
+            "invalid character '}' looking for beginning of object key string");
+  EXPECT_EQ(errorOf(R"([1,2)"), "unexpected end of JSON input");
+  EXPECT_EQ(errorOf(""), "unexpected end of JSON input");
+}
+
+TEST(PayloadFromJson, DeepestVarsBuildAndRelease) {
+  // The document object and "vars" take two of the levels.
+  std::string json = R"({"vars":{"a":)";
+  const std::size_t arrays = kMaxJsonDepth - 2;
+  json += std::string(arrays, '[') + std::string(arrays, ']') + "}}";
+  const Payload p = decoded(json);
+  const Value* v = p.Vars.find("a");
+  ASSERT_NE(v, nullptr);
+  std::size_t depth = 0;
+  for (; v->kind() == ValueKind::List && !v->asList().items.empty(); v = &v->asList().items[0]) {
+    ++depth;
+  }
+  EXPECT_EQ(depth, arrays - 1);
+}
+
+}  // namespace
+}  // namespace yamlgen::frontend
