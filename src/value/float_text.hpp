@@ -2,6 +2,7 @@
 // Shortest round-trip digits of a double and the default layout built on them.
 
 #include <string>
+#include <string_view>
 
 namespace yamlgen::value {
 
@@ -20,6 +21,14 @@ DecimalDigits shortestDigits(double x);
 // Writes digits in the exponent layout (d.ddde+XX) or the plain layout,
 // choosing the exponent layout when exponent < -4 or exponent >= plainLimit.
 void appendDecimalLayout(std::string& out, const DecimalDigits& d, int plainLimit, char expChar);
+
+// The same layout for digits kept elsewhere: `digits` is d1..dn with d1 not
+// zero (or the single digit 0), `exponent` the decimal exponent of d1.
+void appendDecimalLayout(std::string& out, std::string_view digits, int exponent, int plainLimit,
+                         char expChar);
+
+// The exponent tail: `expChar`, the sign, then at least two digits ("e+06", "e-310").
+void appendExponent(std::string& out, char expChar, int exponent);
 
 // The default form of a Float: shortest digits, exponent layout from 1e+06 up
 // and below 1e-04, NaN, +Inf, -Inf, and -0 for negative zero.
