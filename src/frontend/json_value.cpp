@@ -140,26 +140,22 @@ Value JsonValueBuilder::number(std::string_view text, Result& result) {
 Value JsonValueBuilder::closeArray() {
   const std::size_t base = frames_.back().base;
   frames_.pop_back();
-  // An exact-size vector: no spare capacity stays behind in the value.
-  std::vector<Value> items;
-  items.reserve(pending_.size() - base);
-  for (std::size_t i = base; i < pending_.size(); ++i)
-    items.push_back(std::move(pending_[i]));
+  Value list = Value::listFrom(std::span<Value>(pending_).subspan(base));
   pending_.resize(base);
-  return Value::list(std::move(items));
+  return list;
 }
 
 Value JsonValueBuilder::closeObject() {
   const std::size_t base = frames_.back().base;
   frames_.pop_back();
-  std::vector<MapEntry> entries;
-  entries.reserve((pending_.size() - base) / 2);
+  // The scratch list is reused from object to object, so it stops growing.
+  entries_.clear();
   for (std::size_t i = base; i < pending_.size(); i += 2) {
-    entries.push_back({std::move(pending_[i]), std::move(pending_[i + 1])});
+    entries_.push_back({std::move(pending_[i]), std::move(pending_[i + 1])});
   }
   pending_.resize(base);
-  // Value::map keeps the last of repeated names.
-  return Value::map(std::move(entries));
+  // Value::mapFrom keeps the last of repeated names.
+  return Value::mapFrom(entries_);
 }
 
 }  // namespace yamlgen::frontend

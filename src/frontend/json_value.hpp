@@ -55,6 +55,7 @@ class JsonValueBuilder {
 
   std::vector<Frame> frames_;
   std::vector<value::Value> pending_;
+  std::vector<value::MapEntry> entries_;  // reused while closing objects
   std::string scratch_;
   struct SharedText {
     value::Value value;

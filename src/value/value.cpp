@@ -7,122 +7,110 @@
 namespace yamlgen::value {
 namespace detail {
 
-struct StringObj : HeapObject {
-  std::size_t size = 0;
-  char* chars() { return reinterpret_cast<char*>(this + 1); }
-};
-
 struct ComplexObj : HeapObject {
   Complex number{};
 };
 
-// An original list owns its items; a slice keeps the owning list alive and
-// looks into its storage.
+// An original list holds its items after the header; a slice looks into the
+// storage of the list that owns the items and keeps a reference to it.
 struct ListObj : HeapObject {
-  std::vector<Value> items;
-  Value keepAlive;  // the owning List, for a slice
-  const ListObj* owner = this;
-  std::size_t offset = 0;
   std::size_t length = 0;
   std::size_t capacity = 0;
-  const Value* data() const { return owner->items.data() + offset; }
+  std::size_t ownCount = 0;  // items constructed after this header
+  const Value* items = nullptr;
+  ListObj* owner = nullptr;  // set for a slice
+  Value* inlineItems() { return reinterpret_cast<Value*>(this + 1); }
 };
 
+// Entries follow the header, sorted by key.
 struct MapObj : HeapObject {
-  std::vector<MapEntry> entries;
+  std::size_t count = 0;
+  MapEntry* entries() { return reinterpret_cast<MapEntry*>(this + 1); }
+  const MapEntry* entries() const { return reinterpret_cast<const MapEntry*>(this + 1); }
 };
+
+static_assert(sizeof(ListObj) % alignof(Value) == 0);
+static_assert(sizeof(MapObj) % alignof(MapEntry) == 0);
+
+template <typename Header, typename Item>
+Header* allocateWithItems(std::size_t count) {
+  void* memory = ::operator new(sizeof(Header) + count * sizeof(Item));
+  return new (memory) Header;
+}
+
+void releaseList(ListObj* list) noexcept {
+  if (--list->refs == 0) destroy(list, ValueKind::List);
+}
+
+void destroy(HeapObject* object, ValueKind kind) noexcept {
+  switch (kind) {
+    case ValueKind::String: {
+      auto* s = static_cast<StringObj*>(object);
+      s->~StringObj();
+      ::operator delete(s);
+      return;
+    }
+    case ValueKind::Complex:
+      delete static_cast<ComplexObj*>(object);
+      return;
+    case ValueKind::List: {
+      auto* list = static_cast<ListObj*>(object);
+      std::destroy_n(list->inlineItems(), list->ownCount);
+      ListObj* owner = list->owner;
+      list->~ListObj();
+      ::operator delete(list);
+      if (owner != nullptr) releaseList(owner);
+      return;
+    }
+    case ValueKind::Map: {
+      auto* map = static_cast<MapObj*>(object);
+      std::destroy_n(map->entries(), map->count);
+      map->~MapObj();
+      ::operator delete(map);
+      return;
+    }
+    default:
+      return;
+  }
+}
 
 }  // namespace detail
 
 using detail::ComplexObj;
-using detail::HeapObject;
 using detail::ListObj;
 using detail::MapObj;
 using detail::StringObj;
 
 namespace {
 
-StringObj* newString(std::string_view text) {
-  void* memory = ::operator new(sizeof(StringObj) + text.size());
-  auto* obj = new (memory) StringObj;
-  obj->size = text.size();
-  if (!text.empty()) std::memcpy(obj->chars(), text.data(), text.size());
-  return obj;
-}
-
 const MapObj& emptyMapObj() {
   static const MapObj empty;
   return empty;
 }
 
+bool keyLess(const MapEntry& a, const MapEntry& b) {
+  return a.key.asString() < b.key.asString();
+}
+
+// Stable, so that among equal keys the document order survives and the last
+// one can win. Small maps are the common case and need no scratch memory.
+void sortEntries(std::span<MapEntry> entries) {
+  if (std::is_sorted(entries.begin(), entries.end(), keyLess)) return;
+  constexpr std::size_t kInsertionSortLimit = 24;
+  if (entries.size() > kInsertionSortLimit) {
+    std::stable_sort(entries.begin(), entries.end(), keyLess);
+    return;
+  }
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    MapEntry moving = std::move(entries[i]);
+    std::size_t j = i;
+    for (; j > 0 && keyLess(moving, entries[j - 1]); --j)
+      entries[j] = std::move(entries[j - 1]);
+    entries[j] = std::move(moving);
+  }
+}
+
 }  // namespace
-
-Value::Value(const Value& other) noexcept
-    : kind_(other.kind_), flags_(other.flags_), payload_(other.payload_) {
-  retain();
-}
-
-Value::Value(Value&& other) noexcept
-    : kind_(other.kind_), flags_(other.flags_), payload_(other.payload_) {
-  other.kind_ = ValueKind::Missing;
-  other.flags_ = 0;
-  other.payload_.object = nullptr;
-}
-
-Value& Value::operator=(const Value& other) noexcept {
-  other.retain();
-  release();
-  kind_ = other.kind_;
-  flags_ = other.flags_;
-  payload_ = other.payload_;
-  return *this;
-}
-
-Value& Value::operator=(Value&& other) noexcept {
-  if (this != &other) {
-    release();
-    kind_ = other.kind_;
-    flags_ = other.flags_;
-    payload_ = other.payload_;
-    other.kind_ = ValueKind::Missing;
-    other.flags_ = 0;
-    other.payload_.object = nullptr;
-  }
-  return *this;
-}
-
-Value::~Value() {
-  release();
-}
-
-void Value::retain() const {
-  if (onHeap()) ++payload_.object->refs;
-}
-
-void Value::release() {
-  if (!onHeap() || --payload_.object->refs != 0) return;
-  HeapObject* object = payload_.object;
-  switch (kind_) {
-    case ValueKind::String: {
-      auto* s = static_cast<StringObj*>(object);
-      s->~StringObj();
-      ::operator delete(s);
-      break;
-    }
-    case ValueKind::Complex:
-      delete static_cast<ComplexObj*>(object);
-      break;
-    case ValueKind::List:
-      delete static_cast<ListObj*>(object);
-      break;
-    case ValueKind::Map:
-      delete static_cast<MapObj*>(object);
-      break;
-    default:
-      break;
-  }
-  payload_.object = nullptr;
-}
 
 Value Value::nil() {
   Value v;
@@ -167,57 +155,67 @@ Value Value::complex(double re, double im) {
 }
 
 Value Value::string(std::string_view text) {
+  auto* obj = detail::allocateWithItems<StringObj, char>(text.size());
+  obj->size = text.size();
+  if (!text.empty()) std::memcpy(obj->chars(), text.data(), text.size());
   Value v;
   v.kind_ = ValueKind::String;
-  v.payload_.object = newString(text);
+  v.payload_.object = obj;
   return v;
 }
 
-Value Value::list(std::vector<Value> items) {
+Value Value::listFrom(std::span<Value> items) {
+  auto* obj = detail::allocateWithItems<ListObj, Value>(items.size());
+  std::uninitialized_move(items.begin(), items.end(), obj->inlineItems());
+  obj->ownCount = obj->length = obj->capacity = items.size();
+  obj->items = obj->inlineItems();
   Value v;
   v.kind_ = ValueKind::List;
-  auto* obj = new ListObj;
-  obj->length = items.size();
-  obj->capacity = items.size();
-  obj->items = std::move(items);
   v.payload_.object = obj;
   return v;
 }
 
 Value Value::sliceOf(const Value& base, std::size_t low, std::size_t high, std::size_t capacity) {
   const auto* from = static_cast<const ListObj*>(base.payload_.object);
-  Value v;
-  v.kind_ = ValueKind::List;
-  auto* obj = new ListObj;
-  obj->owner = from->owner;
-  obj->keepAlive = from->owner == from ? base : from->keepAlive;
-  obj->keepAlive.flags_ = 0;
-  obj->offset = from->offset + low;
+  auto* owner = from->owner != nullptr ? from->owner : const_cast<ListObj*>(from);
+  ++owner->refs;
+  auto* obj = new (::operator new(sizeof(ListObj))) ListObj;
+  obj->owner = owner;
+  obj->items = from->items + low;
   obj->length = high - low;
   obj->capacity = capacity;
+  Value v;
+  v.kind_ = ValueKind::List;
+  v.payload_.object = obj;
+  return v;
+}
+
+Value Value::mapFrom(std::span<MapEntry> entries) {
+  sortEntries(entries);
+  // Count the distinct keys; of equal neighbours the last is kept.
+  std::size_t distinct = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i + 1 == entries.size() || entries[i + 1].key.asString() != entries[i].key.asString()) {
+      ++distinct;
+    }
+  }
+  auto* obj = detail::allocateWithItems<MapObj, MapEntry>(distinct);
+  MapEntry* out = obj->entries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i + 1 != entries.size() && entries[i + 1].key.asString() == entries[i].key.asString()) {
+      continue;
+    }
+    new (out++) MapEntry(std::move(entries[i]));
+  }
+  obj->count = distinct;
+  Value v;
+  v.kind_ = ValueKind::Map;
   v.payload_.object = obj;
   return v;
 }
 
 Value Value::map(std::vector<MapEntry> entries) {
-  // Stable sort keeps document order among equal keys, so the last one wins.
-  std::stable_sort(entries.begin(), entries.end(), [](const MapEntry& a, const MapEntry& b) {
-    return a.key.asString() < b.key.asString();
-  });
-  auto last = entries.begin();
-  for (auto it = entries.begin(); it != entries.end(); ++it) {
-    auto next = it + 1;
-    if (next != entries.end() && next->key.asString() == it->key.asString()) continue;
-    if (last != it) *last = std::move(*it);
-    ++last;
-  }
-  entries.erase(last, entries.end());
-  Value v;
-  v.kind_ = ValueKind::Map;
-  auto* obj = new MapObj;
-  obj->entries = std::move(entries);
-  v.payload_.object = obj;
-  return v;
+  return mapFrom(entries);
 }
 
 Value Value::absentMap() {
@@ -226,35 +224,18 @@ Value Value::absentMap() {
   return v;
 }
 
-Value Value::asSlot() const {
-  Value v = *this;
-  v.flags_ |= kSlotFlag;
-  return v;
-}
-
-Value Value::unslotted() const {
-  Value v = *this;
-  v.flags_ &= static_cast<std::uint8_t>(~kSlotFlag);
-  return v;
-}
-
 Complex Value::asComplex() const {
   return static_cast<const ComplexObj*>(payload_.object)->number;
 }
 
-std::string_view Value::asString() const {
-  auto* s = static_cast<StringObj*>(payload_.object);
-  return {s->chars(), s->size};
-}
-
 ListView Value::asList() const {
   const auto* obj = static_cast<const ListObj*>(payload_.object);
-  return {{obj->data(), obj->length}, obj->capacity};
+  return {{obj->items, obj->length}, obj->capacity};
 }
 
 std::span<const MapEntry> Value::asMap() const {
   const auto* obj = payload_.object ? static_cast<const MapObj*>(payload_.object) : &emptyMapObj();
-  return obj->entries;
+  return {obj->entries(), obj->count};
 }
 
 const Value* Value::find(std::string_view key) const {
@@ -270,7 +251,7 @@ std::uintptr_t Value::identity() const {
   if (payload_.object == nullptr) return 0;
   if (kind_ == ValueKind::List) {
     const auto* obj = static_cast<const ListObj*>(payload_.object);
-    if (obj->capacity > 0) return reinterpret_cast<std::uintptr_t>(obj->data());
+    if (obj->capacity > 0) return reinterpret_cast<std::uintptr_t>(obj->items);
   }
   return reinterpret_cast<std::uintptr_t>(payload_.object);
 }

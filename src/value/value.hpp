@@ -1,7 +1,8 @@
 #pragma once
 // The data a template sees. A Value is 16 bytes: a kind, a few flags and an
 // 8-byte payload. Texts, lists, maps and complex numbers live in immutable,
-// reference-counted heap objects, so copying a Value never copies contents.
+// reference-counted heap objects that hold their contents inline, so copying
+// a Value never copies contents and building one allocates once.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,15 +20,25 @@ class Value;
 struct MapEntry;
 
 namespace detail {
-// Counts are not atomic: a run is single-threaded and values never cross threads
-// while in use.
+// Counts are not atomic: a run is single-threaded and values never cross
+// threads while in use.
 struct HeapObject {
   std::uint32_t refs = 1;
 };
-struct StringObj;
+
+// The bytes follow the header.
+struct StringObj : HeapObject {
+  std::size_t size = 0;
+  const char* chars() const { return reinterpret_cast<const char*>(this + 1); }
+  char* chars() { return reinterpret_cast<char*>(this + 1); }
+};
+
 struct ListObj;
 struct MapObj;
 struct ComplexObj;
+
+// Frees a heap object whose count has dropped to zero.
+void destroy(HeapObject* object, ValueKind kind) noexcept;
 }  // namespace detail
 
 struct Complex {
@@ -44,11 +55,35 @@ struct ListView {
 class Value {
  public:
   Value() noexcept : kind_(ValueKind::Missing) {}
-  Value(const Value& other) noexcept;
-  Value(Value&& other) noexcept;
-  Value& operator=(const Value& other) noexcept;
-  Value& operator=(Value&& other) noexcept;
-  ~Value();
+  Value(const Value& other) noexcept
+      : kind_(other.kind_), flags_(other.flags_), payload_(other.payload_) {
+    retain();
+  }
+  Value(Value&& other) noexcept
+      : kind_(other.kind_), flags_(other.flags_), payload_(other.payload_) {
+    other.kind_ = ValueKind::Missing;
+    other.payload_.object = nullptr;
+  }
+  Value& operator=(const Value& other) noexcept {
+    other.retain();
+    release();
+    kind_ = other.kind_;
+    flags_ = other.flags_;
+    payload_ = other.payload_;
+    return *this;
+  }
+  Value& operator=(Value&& other) noexcept {
+    if (this != &other) {
+      release();
+      kind_ = other.kind_;
+      flags_ = other.flags_;
+      payload_ = other.payload_;
+      other.kind_ = ValueKind::Missing;
+      other.payload_.object = nullptr;
+    }
+    return *this;
+  }
+  ~Value() { release(); }
 
   static Value missing() { return Value(); }
   static Value nil();
@@ -58,11 +93,15 @@ class Value {
   static Value real(double d);
   static Value complex(double re, double im);
   static Value string(std::string_view text);
-  static Value list(std::vector<Value> items);
+  // Moves the items into the new list.
+  static Value listFrom(std::span<Value> items);
+  static Value list(std::vector<Value> items) { return listFrom(items); }
   // Elements [low, high) of `base` (a List) sharing its storage; the new list
   // can see up to `capacity` positions of the base's storage.
   static Value sliceOf(const Value& base, std::size_t low, std::size_t high, std::size_t capacity);
-  // Entries need not be sorted; for a repeated key the last one wins.
+  // Moves the entries into the new map. They need not be sorted (they are
+  // reordered in place); for a repeated key the last one wins.
+  static Value mapFrom(std::span<MapEntry> entries);
   static Value map(std::vector<MapEntry> entries);
   // The Vars of a piped run without a "vars" object: empty, yet distinct in %#v and %p.
   static Value absentMap();
@@ -76,14 +115,25 @@ class Value {
   // A slot value is an element read out of a List or Map that still remembers
   // it came from a container position; the evaluator needs the distinction.
   bool isSlot() const { return flags_ & kSlotFlag; }
-  Value asSlot() const;
-  Value unslotted() const;
+  Value asSlot() const {
+    Value v = *this;
+    v.flags_ |= kSlotFlag;
+    return v;
+  }
+  Value unslotted() const {
+    Value v = *this;
+    v.flags_ &= static_cast<std::uint8_t>(~kSlotFlag);
+    return v;
+  }
 
   bool asBool() const { return payload_.boolean; }
   std::int64_t asInt() const { return payload_.integer; }
   double asFloat() const { return payload_.real; }
   Complex asComplex() const;
-  std::string_view asString() const;
+  std::string_view asString() const {
+    const auto* s = static_cast<const detail::StringObj*>(payload_.object);
+    return {s->chars(), s->size};
+  }
   ListView asList() const;
   std::span<const MapEntry> asMap() const;
   // Entry value for `key`, or nullptr. Keys compare byte for byte.
@@ -97,8 +147,12 @@ class Value {
   static constexpr std::uint8_t kSlotFlag = 2;
 
   bool onHeap() const { return kind_ >= ValueKind::Complex && payload_.object != nullptr; }
-  void retain() const;
-  void release();
+  void retain() const {
+    if (onHeap()) ++payload_.object->refs;
+  }
+  void release() {
+    if (onHeap() && --payload_.object->refs == 0) detail::destroy(payload_.object, kind_);
+  }
 
   ValueKind kind_;
   std::uint8_t flags_ = 0;
