@@ -1,8 +1,40 @@
 #include "frontend/render.hpp"
 
-namespace yamlgen::frontend {
+#include "template/execute.hpp"
+#include "template/parser.hpp"
+#include "template/stack_guard.hpp"
 
-// Placeholder until the template engine lands: the text stands for itself.
-RenderResult render(std::string_view src, const value::Value&) { return {std::string(src), {}}; }
+namespace yamlgen::frontend {
+namespace {
+
+// The name of the main template, shown in every parse and execution message.
+constexpr std::string_view kMainTemplate = "yml";
+
+// Parsing, executing and dropping the tree all recurse once per nesting
+// level, so all three run on the engine's large stack.
+RenderResult parseAndExecute(std::string_view src, const value::Value& vars) {
+  RenderResult result;
+  const tmpl::ParseResult parsed = tmpl::parse(kMainTemplate, src);
+  if (parsed.set == nullptr) {
+    result.error = "template parse error: " + parsed.error.value_or(std::string());
+    return result;
+  }
+  std::string out;
+  if (std::optional<std::string> failure = tmpl::execute(*parsed.set, kMainTemplate, vars, out)) {
+    // Partial output of a failed run is dropped, never shown.
+    result.error = "template execute error: " + *failure;
+    return result;
+  }
+  result.text = std::move(out);
+  return result;
+}
+
+}  // namespace
+
+RenderResult render(std::string_view src, const value::Value& vars) {
+  RenderResult result;
+  tmpl::runWithLargeStack([&] { result = parseAndExecute(src, vars); });
+  return result;
+}
 
 }  // namespace yamlgen::frontend

@@ -1,0 +1,172 @@
+// Calling built-in functions: the arity check, arguments prepared by their
+// parameter classes, the short-circuit of and/or, and the wrapping of a
+// function's failure.
+
+#include "template/eval_value.hpp"
+#include "template/exec_state.hpp"
+#include "value/default_form.hpp"
+
+namespace yamlgen::tmpl {
+
+using value::Value;
+using value::ValueKind;
+
+namespace {
+
+// call names its callee as written, or by the value piped into it.
+std::string calleeName(std::span<const Operand> args, const Value* final) {
+  std::string name;
+  if (!args.empty()) {
+    appendCanonical(name, args.front());
+  } else if (final->kind() == ValueKind::String) {
+    name = final->asString();
+  } else {
+    name = "<";
+    name += value::typeName(*final);
+    name += " Value>";
+  }
+  return name;
+}
+
+std::string wrongArgCount(const Operand& function, std::string_view want, std::size_t wanted,
+                          std::size_t got) {
+  std::string message = "wrong number of args for ";
+  message += function.text;
+  message += want;
+  value::appendInt(message, static_cast<std::int64_t>(wanted));
+  message += " got ";
+  value::appendInt(message, static_cast<std::int64_t>(got));
+  return message;
+}
+
+}  // namespace
+
+bool Evaluator::evalFunction(const Value& dot, const Operand& function, const Command* command,
+                             const Value* final, Value& result) {
+  current_.set(function);
+  const Signature signature = signatureOf(function.builtin);
+  const auto args = command != nullptr ? std::span<const Operand>(command->operands).subspan(1)
+                                       : std::span<const Operand>();
+  if (!checkArity(function, signature, args.size(), final != nullptr)) return false;
+  if (function.builtin == Builtin::And || function.builtin == Builtin::Or) {
+    return evalAndOr(dot, function.builtin == Builtin::Or, args, final, result);
+  }
+  const std::size_t base = args_.size();
+  if (!pushArgs(dot, signature, args, final)) return false;
+  const std::string callee =
+      function.builtin == Builtin::Call ? calleeName(args, final) : std::string();
+  Failure failure =
+      callBuiltin(function.builtin, std::span<const Value>(args_).subspan(base), callee, result);
+  args_.erase(args_.begin() + static_cast<std::ptrdiff_t>(base), args_.end());
+  if (!failure) return true;
+  if (command != nullptr) {
+    current_.set(*command);
+  } else {
+    current_.set(function);
+  }
+  return fail("error calling " + std::string(function.text) + ": " + *failure);
+}
+
+// Explicit arguments left to right, then the piped value, each prepared by
+// the class of the parameter it fills.
+bool Evaluator::pushArgs(const Value& dot, const Signature& signature,
+                         std::span<const Operand> args, const Value* final) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    Value v;
+    if (!evalArg(dot, args[i], signature.classOf(i), v)) return false;
+    args_.push_back(std::move(v));
+  }
+  if (final == nullptr) return true;
+  Value v = *final;
+  if (!prepareArg(signature.classOf(args.size()), v)) return false;
+  args_.push_back(std::move(v));
+  return true;
+}
+
+// The count shown leaves out the piped value when the function is variadic.
+bool Evaluator::checkArity(const Operand& function, const Signature& signature,
+                           std::size_t explicitCount, bool hasFinal) {
+  const std::size_t count = explicitCount + (hasFinal ? 1 : 0);
+  if (signature.variadic) {
+    if (count >= signature.fixedCount) return true;
+    return fail(wrongArgCount(function, ": want at least ", signature.fixedCount, explicitCount));
+  }
+  if (count == signature.fixedCount) return true;
+  return fail(wrongArgCount(function, ": want ", signature.fixedCount, count));
+}
+
+// and stops at the first false argument, or at the first true one; later
+// arguments are never evaluated. The result is an argument, not a Bool.
+bool Evaluator::evalAndOr(const Value& dot, bool isOr, std::span<const Operand> args,
+                          const Value* final, Value& result) {
+  for (const Operand& arg : args) {
+    if (!evalArg(dot, arg, ParamClass::Value, result)) return false;
+    if (isTrue(result) == isOr) return true;
+  }
+  if (final != nullptr) result = *final;
+  return true;
+}
+
+bool Evaluator::evalArg(const Value& dot, const Operand& arg, ParamClass paramClass,
+                        Value& result) {
+  current_.set(arg);
+  switch (arg.kind) {
+    case OperandKind::Nil:
+      if (paramClass == ParamClass::Text) return fail("cannot assign nil to string");
+      result = paramClass == ParamClass::Value ? Value::missing() : nilOperand();
+      return true;
+    case OperandKind::Bool:
+    case OperandKind::Number:
+      if (paramClass == ParamClass::Text) {
+        std::string message = "expected string; found ";
+        appendCanonical(message, arg);
+        return fail(message);
+      }
+      return evalLiteral(arg, result) && prepareArg(paramClass, result);
+    default:
+      return evalArgValue(dot, arg, result) && prepareArg(paramClass, result);
+  }
+}
+
+// The value an argument evaluates to, before its parameter class is applied.
+bool Evaluator::evalArgValue(const Value& dot, const Operand& arg, Value& result) {
+  switch (arg.kind) {
+    case OperandKind::Dot:
+      result = dot;
+      return true;
+    case OperandKind::Field:
+      return evalFieldChain(dot, arg.fields, false, result);
+    case OperandKind::Variable:
+      return evalVariable(arg, false, result);
+    case OperandKind::Pipeline:
+      return evalPipeline(*arg.pipeline, dot, result);
+    case OperandKind::Function:
+      return evalFunction(dot, arg, nullptr, nullptr, result);
+    case OperandKind::Chain:
+      return evalChain(dot, arg, false, result);
+    default:
+      return evalLiteral(arg, result);
+  }
+}
+
+bool Evaluator::prepareArg(ParamClass paramClass, Value& v) {
+  switch (paramClass) {
+    case ParamClass::Value:
+      return true;
+    case ParamClass::Operand:
+      closeSlot(v);
+      if (v.isMissing()) v = nilOperand();
+      return true;
+    case ParamClass::Text:
+      if (v.kind() == ValueKind::String) {
+        closeSlot(v);
+        return true;
+      }
+      if (v.isMissing()) return fail("invalid value; expected string");
+      return fail(std::string("wrong type for value; expected string; got ") +
+                  std::string(isNilElement(v) ? "interface {}" : value::typeName(v)));
+  }
+  return true;
+}
+
+}  // namespace yamlgen::tmpl

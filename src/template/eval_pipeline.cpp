@@ -1,0 +1,194 @@
+// Evaluating pipelines, commands and operands: field names, variables and
+// literals.
+
+#include "template/eval_value.hpp"
+#include "template/exec_state.hpp"
+#include "value/default_form.hpp"
+
+namespace yamlgen::tmpl {
+
+using value::Value;
+using value::ValueKind;
+
+namespace {
+
+bool startsWithHexPrefix(std::string_view text) {
+  return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+}
+
+// Whether a number literal is written as a floating-point number: 1e3 and
+// 1.0 are, 0x1E (a hexadecimal integer) and 'e' (a character) are not.
+bool writtenAsFloat(std::string_view text) {
+  if (!text.empty() && text[0] == '\'') return false;
+  if (startsWithHexPrefix(text) && text.find_first_of("pP") == std::string_view::npos) return false;
+  return text.find_first_of(".eEpP") != std::string_view::npos;
+}
+
+}  // namespace
+
+bool Evaluator::evalPipeline(const Pipeline& pipeline, const Value& dot, Value& result) {
+  if (!guard_.hasRoom()) return fail(kStackExhausted);
+  current_.set(pipeline);
+  Value previous;
+  const Value* final = nullptr;
+  for (std::size_t i = 0; i < pipeline.commands.size(); ++i) {
+    if (!evalCommand(pipeline.commands[i], dot, final, result)) return false;
+    closeSlot(result);
+    if (i + 1 < pipeline.commands.size()) {
+      previous = std::move(result);
+      final = &previous;
+    }
+  }
+  return pipeline.declared.empty() || declare(pipeline, result);
+}
+
+bool Evaluator::declare(const Pipeline& pipeline, const Value& v) {
+  for (std::string_view name : pipeline.declared) {
+    if (!pipeline.isAssign) {
+      vars_.push_back({name, v});
+      continue;
+    }
+    Value* binding = findVariable(name);
+    if (binding == nullptr) return fail("undefined variable: " + std::string(name));
+    *binding = v;
+  }
+  return true;
+}
+
+Value* Evaluator::findVariable(std::string_view name) {
+  for (std::size_t i = vars_.size(); i > frameBase_; --i) {
+    if (vars_[i - 1].name == name) return &vars_[i - 1].value;
+  }
+  return nullptr;
+}
+
+// A command's value by its first operand; `final` is the previous command's
+// value, passed as one more argument.
+bool Evaluator::evalCommand(const Command& command, const Value& dot, const Value* final,
+                            Value& result) {
+  const Operand& first = command.operands.front();
+  const bool hasArgs = command.operands.size() > 1 || final != nullptr;
+  switch (first.kind) {
+    case OperandKind::Field:
+      current_.set(first);
+      return evalFieldChain(dot, first.fields, hasArgs, result);
+    case OperandKind::Chain:
+      return evalChain(dot, first, hasArgs, result);
+    case OperandKind::Function:
+      return evalFunction(dot, first, &command, final, result);
+    case OperandKind::Variable:
+      return evalVariable(first, hasArgs, result);
+    case OperandKind::Pipeline:
+      // The check comes before the pipeline is entered, so it names what came before.
+      if (hasArgs) return failNotAFunction(first);
+      return evalPipeline(*first.pipeline, dot, result);
+    default:
+      break;
+  }
+  current_.set(first);
+  if (hasArgs) return failNotAFunction(first);
+  switch (first.kind) {
+    case OperandKind::Dot:
+      result = dot;
+      return true;
+    case OperandKind::Nil:
+      return fail("nil is not a command");
+    default:
+      return evalLiteral(first, result);
+  }
+}
+
+// Field names applied in turn; `hasArgs` tells whether the command gives the
+// last one arguments, which only a map entry refuses. `found` points at the
+// entry reached (inside a container the receiver keeps alive), or at a
+// Missing value.
+bool Evaluator::resolveFields(const Value& receiver, std::span<const std::string_view> fields,
+                              bool hasArgs, const Value*& found) {
+  const Value* at = &receiver;
+  bool atSlot = receiver.isSlot();  // every entry reached below is one
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const std::string_view& name = fields[i];
+    if (at->isMissing()) break;
+    if (at->isNil()) return fail("nil pointer evaluating interface {}." + std::string(name));
+    if (at->kind() != ValueKind::Map) {
+      std::string message = "can't evaluate field " + std::string(name) + " in type ";
+      message += atSlot ? "interface {}" : value::typeName(*at);
+      return fail(message);
+    }
+    if (hasArgs && i + 1 == fields.size()) {
+      return fail(std::string(name) + " is not a method but has arguments");
+    }
+    const Value* entry = entries_.find(*at, name);
+    at = entry != nullptr ? entry : &missing_;
+    atSlot = true;
+  }
+  found = at;
+  return true;
+}
+
+bool Evaluator::evalFieldChain(const Value& receiver, std::span<const std::string_view> fields,
+                               bool hasArgs, Value& result) {
+  const Value* found = nullptr;
+  if (!resolveFields(receiver, fields, hasArgs, found)) return false;
+  result = found->isMissing() ? Value::missing() : found->asSlot();
+  return true;
+}
+
+bool Evaluator::evalVariable(const Operand& variable, bool hasArgs, Value& result) {
+  current_.set(variable);
+  const Value* bound = findVariable(variable.text);
+  if (bound == nullptr) return fail("undefined variable: " + std::string(variable.text));
+  if (!variable.fields.empty()) return evalFieldChain(*bound, variable.fields, hasArgs, result);
+  if (hasArgs) return failNotAFunction(variable);
+  result = *bound;
+  return true;
+}
+
+// (pipeline).a.b or function.a: the term's value, then the field names.
+bool Evaluator::evalChain(const Value& dot, const Operand& chain, bool hasArgs, Value& result) {
+  current_.set(chain);
+  const Operand& term = *chain.term;
+  current_.set(term);
+  Value termValue;
+  const bool ok = term.kind == OperandKind::Function
+                      ? evalFunction(dot, term, nullptr, nullptr, termValue)
+                      : evalPipeline(*term.pipeline, dot, termValue);
+  if (!ok) return false;
+  return evalFieldChain(termValue, chain.fields, hasArgs, result);
+}
+
+bool Evaluator::evalLiteral(const Operand& literal, Value& result) {
+  switch (literal.kind) {
+    case OperandKind::Bool:
+      result = Value::boolean(literal.boolean);
+      return true;
+    case OperandKind::String:
+      result = literal.string;
+      return true;
+    case OperandKind::Number:
+      return evalNumber(literal, result);
+    default:
+      return fail("unexpected operand");
+  }
+}
+
+// A number literal becomes Complex, Float or Int by its readings and by how
+// it is written.
+bool Evaluator::evalNumber(const Operand& number, Value& result) {
+  current_.set(number);
+  const NumberReadings& readings = number.number;
+  if (readings.complex) {
+    result = Value::complex(readings.complex->re, readings.complex->im);
+  } else if (readings.floating && writtenAsFloat(number.text)) {
+    result = Value::real(*readings.floating);
+  } else if (readings.integer) {
+    result = Value::integer(*readings.integer);
+  } else if (readings.unsignedInt) {
+    return fail(std::string(number.text) + " overflows int");
+  } else {
+    result = Value::real(readings.floating.value_or(0));
+  }
+  return true;
+}
+
+}  // namespace yamlgen::tmpl

@@ -1,0 +1,134 @@
+#pragma once
+// The evaluator: walks a definition's elements over a data value, writing to
+// one output text, and stops at the first error with a message that names the
+// template and the element or operand most recently entered.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "template/ast.hpp"
+#include "template/builtins.hpp"
+#include "template/entry_finder.hpp"
+#include "template/stack_guard.hpp"
+#include "value/value.hpp"
+
+namespace yamlgen::tmpl {
+
+// A template that calls itself without end must stop with a message; no real
+// template nests calls anywhere near this deep.
+inline constexpr int kMaxTemplateDepth = 100000;
+
+inline constexpr std::string_view kStackExhausted = "template nests too deeply: out of stack space";
+
+// How walking an element ended: break and continue travel up to their range.
+enum class Flow : std::uint8_t { Normal, Break, Continue, Failed };
+
+// The element or operand an error message names.
+class CurrentNode {
+ public:
+  void set(const Node& node) { assign(Kind::Node, &node); }
+  void set(const Pipeline& pipeline) { assign(Kind::Pipeline, &pipeline); }
+  void set(const Command& command) { assign(Kind::Command, &command); }
+  void set(const Operand& operand) { assign(Kind::Operand, &operand); }
+
+  bool present() const { return kind_ != Kind::None; }
+  std::size_t position() const;
+  void appendCanonical(std::string& out) const;
+
+ private:
+  enum class Kind : std::uint8_t { None, Node, Pipeline, Command, Operand };
+  void assign(Kind kind, const void* node) {
+    kind_ = kind;
+    node_ = node;
+  }
+
+  Kind kind_ = Kind::None;
+  const void* node_ = nullptr;
+};
+
+// A variable binding; names point into the template text.
+struct Binding {
+  std::string_view name;
+  value::Value value;
+};
+
+class Evaluator {
+ public:
+  Evaluator(const TemplateSet& set, std::string& out) : set_(set), out_(out) {}
+
+  // Runs `definition` with `data` as dot and $; the error message on failure.
+  std::optional<std::string> run(const Definition& definition, const value::Value& data);
+
+ private:
+  // Elements (execute.cpp).
+  Flow walkList(const List& list, const value::Value& dot);
+  Flow walkNode(const Node& node, const value::Value& dot);
+  Flow walkAction(const ActionNode& action, const value::Value& dot);
+  Flow walkBranch(const BranchNode& branch, const value::Value& dot);
+  Flow walkRange(const BranchNode& range, const value::Value& dot);
+  Flow rangeLoop(const BranchNode& range, const value::Value& collection, std::size_t& iterations);
+  Flow rangeIteration(const BranchNode& range, std::size_t bodyMark, const value::Value& index,
+                      const value::Value& element);
+  Flow walkTemplate(const TemplateNode& call, const value::Value& dot);
+  Flow runCalled(const Definition& callee, const value::Value& dot);
+  void writeValue(const value::Value& v);
+  void cutVariables(std::size_t height);
+
+  // Pipelines, commands and operands (eval_pipeline.cpp).
+  bool evalPipeline(const Pipeline& pipeline, const value::Value& dot, value::Value& result);
+  bool declare(const Pipeline& pipeline, const value::Value& v);
+  bool evalCommand(const Command& command, const value::Value& dot, const value::Value* final,
+                   value::Value& result);
+  bool resolveFields(const value::Value& receiver, std::span<const std::string_view> fields,
+                     bool hasArgs, const value::Value*& found);
+  bool evalFieldChain(const value::Value& receiver, std::span<const std::string_view> fields,
+                      bool hasArgs, value::Value& result);
+  bool evalVariable(const Operand& variable, bool hasArgs, value::Value& result);
+  bool evalChain(const value::Value& dot, const Operand& chain, bool hasArgs, value::Value& result);
+  bool evalLiteral(const Operand& literal, value::Value& result);
+  bool evalNumber(const Operand& number, value::Value& result);
+  value::Value* findVariable(std::string_view name);
+
+  // Function calls (eval_call.cpp).
+  bool evalFunction(const value::Value& dot, const Operand& function, const Command* command,
+                    const value::Value* final, value::Value& result);
+  bool checkArity(const Operand& function, const Signature& signature, std::size_t explicitCount,
+                  bool hasFinal);
+  bool pushArgs(const value::Value& dot, const Signature& signature, std::span<const Operand> args,
+                const value::Value* final);
+  bool evalAndOr(const value::Value& dot, bool isOr, std::span<const Operand> args,
+                 const value::Value* final, value::Value& result);
+  bool evalArg(const value::Value& dot, const Operand& arg, ParamClass paramClass,
+               value::Value& result);
+  bool evalArgValue(const value::Value& dot, const Operand& arg, value::Value& result);
+  bool prepareArg(ParamClass paramClass, value::Value& v);
+
+  // Errors (exec_error.cpp): each builds the message once and returns false.
+  bool fail(std::string_view message);
+  bool failNotAFunction(const Operand& operand);
+  Flow failed(std::string_view message);
+
+  const TemplateSet& set_;
+  std::string& out_;
+  StackGuard guard_;
+  EntryFinder entries_;
+  // Bindings of every template in the call chain; the running template sees
+  // those from frameBase_ up, so a call starts with only its own "$".
+  std::vector<Binding> vars_;
+  // Arguments of the function calls in progress, innermost last; reused so
+  // calls allocate nothing once it has grown.
+  std::vector<value::Value> args_;
+  const Definition* template_ = nullptr;
+  std::size_t frameBase_ = 0;
+  int depth_ = 0;
+  CurrentNode current_;
+  const value::Value missing_;  // what a field lookup finds for a key no map holds
+  std::string error_;
+};
+
+}  // namespace yamlgen::tmpl

@@ -1,0 +1,276 @@
+// Walking the elements of a template: text, actions, if, with, range,
+// template calls, break and continue.
+
+#include "template/execute.hpp"
+
+#include <charconv>
+#include <cmath>
+
+#include "format/quote.hpp"
+#include "template/eval_value.hpp"
+#include "template/exec_state.hpp"
+#include "value/default_form.hpp"
+
+namespace yamlgen::tmpl {
+
+using value::Value;
+using value::ValueKind;
+
+namespace {
+
+constexpr std::string_view kDollar = "$";
+
+}  // namespace
+
+std::optional<std::string> execute(const TemplateSet& set, std::string_view name, const Value& data,
+                                   std::string& out) {
+  const Definition* definition = set.find(name);
+  if (definition == nullptr) {
+    std::string message = "template: ";
+    message += name;
+    message += ": ";
+    format::appendQuoted(message, name);
+    message += " is an incomplete or empty template";
+    return message;
+  }
+  Evaluator evaluator(set, out);
+  return evaluator.run(*definition, data);
+}
+
+Flow Evaluator::failed(std::string_view message) {
+  fail(message);
+  return Flow::Failed;
+}
+
+void Evaluator::cutVariables(std::size_t height) {
+  vars_.erase(vars_.begin() + static_cast<std::ptrdiff_t>(height), vars_.end());
+}
+
+std::optional<std::string> Evaluator::run(const Definition& definition, const Value& data) {
+  template_ = &definition;
+  vars_.push_back({kDollar, data});
+  if (walkList(definition.list, data) == Flow::Failed) return std::move(error_);
+  return std::nullopt;
+}
+
+Flow Evaluator::walkList(const List& list, const Value& dot) {
+  for (const auto& node : list) {
+    const Flow flow = walkNode(*node, dot);
+    if (flow != Flow::Normal) return flow;
+  }
+  return Flow::Normal;
+}
+
+Flow Evaluator::walkNode(const Node& node, const Value& dot) {
+  current_.set(node);
+  switch (node.kind) {
+    case NodeKind::Text:
+      out_ += static_cast<const TextNode&>(node).text;
+      return Flow::Normal;
+    case NodeKind::Action:
+      return walkAction(static_cast<const ActionNode&>(node), dot);
+    case NodeKind::If:
+    case NodeKind::With:
+      return walkBranch(static_cast<const BranchNode&>(node), dot);
+    case NodeKind::Range:
+      return walkRange(static_cast<const BranchNode&>(node), dot);
+    case NodeKind::Template:
+      return walkTemplate(static_cast<const TemplateNode&>(node), dot);
+    case NodeKind::Break:
+      return Flow::Break;
+    case NodeKind::Continue:
+      return Flow::Continue;
+  }
+  return Flow::Normal;
+}
+
+namespace {
+
+// {{.a.b}}: written straight from the map entry, with no copy of the value.
+const Operand* soleFieldPath(const Pipeline& pipeline) {
+  if (!pipeline.declared.empty() || pipeline.commands.size() != 1) return nullptr;
+  const auto& operands = pipeline.commands.front().operands;
+  if (operands.size() != 1 || operands.front().kind != OperandKind::Field) return nullptr;
+  return &operands.front();
+}
+
+// Whole numbers below a million (ports, counts, replicas: most JSON numbers)
+// have their plain digits as default form; writing them as integers skips
+// the shortest-digits search. Returns false for every other number.
+bool appendWholeFloat(std::string& out, double x) {
+  constexpr double kPlainLimit = 1e6;  // from here on the default form has an exponent
+  if (!(x > -kPlainLimit && x < kPlainLimit) || (x == 0 && std::signbit(x))) return false;
+  const auto whole = static_cast<std::int32_t>(x);
+  if (static_cast<double>(whole) != x) return false;
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
+  out.append(digits, end);
+  return true;
+}
+
+}  // namespace
+
+Flow Evaluator::walkAction(const ActionNode& action, const Value& dot) {
+  if (const Operand* path = soleFieldPath(*action.pipeline)) {
+    current_.set(*path);
+    const Value* found = nullptr;
+    if (!resolveFields(dot, path->fields, false, found)) return Flow::Failed;
+    writeValue(*found);
+    return Flow::Normal;
+  }
+  Value result;
+  if (!evalPipeline(*action.pipeline, dot, result)) return Flow::Failed;
+  if (action.pipeline->declared.empty()) writeValue(result);
+  return Flow::Normal;
+}
+
+void Evaluator::writeValue(const Value& v) {
+  switch (v.kind()) {
+    case ValueKind::Missing:
+    case ValueKind::Nil:
+      out_ += "<no value>";
+      return;
+    case ValueKind::String:
+      out_ += v.asString();
+      return;
+    case ValueKind::Float:
+      if (appendWholeFloat(out_, v.asFloat())) return;
+      break;
+    default:
+      break;
+  }
+  value::appendDefaultForm(out_, v);
+}
+
+// if and with: variables declared in the pipeline are seen by both branches
+// and end with the element.
+Flow Evaluator::walkBranch(const BranchNode& branch, const Value& dot) {
+  if (!guard_.hasRoom()) return failed(kStackExhausted);
+  const std::size_t mark = vars_.size();
+  Value tested;
+  if (!evalPipeline(*branch.pipeline, dot, tested)) return Flow::Failed;
+  Flow flow = Flow::Normal;
+  if (isTrue(tested)) {
+    flow = walkList(branch.list, branch.kind == NodeKind::With ? tested : dot);
+  } else if (branch.hasElse) {
+    flow = walkList(branch.elseList, dot);
+  }
+  if (flow != Flow::Failed) cutVariables(mark);
+  return flow;
+}
+
+Flow Evaluator::walkRange(const BranchNode& range, const Value& dot) {
+  if (!guard_.hasRoom()) return failed(kStackExhausted);  // every iteration starts at this depth
+  const std::size_t outerMark = vars_.size();
+  Value collection;
+  if (!evalPipeline(*range.pipeline, dot, collection)) return Flow::Failed;
+  std::size_t iterations = 0;
+  if (rangeLoop(range, collection, iterations) == Flow::Failed) return Flow::Failed;
+  Flow flow = Flow::Normal;
+  if (iterations == 0 && range.hasElse) {
+    // The else branch is outside this loop: its break or continue belongs to an outer range.
+    flow = walkList(range.elseList, dot);
+    if (flow == Flow::Failed) return flow;
+  }
+  cutVariables(outerMark);
+  return flow;
+}
+
+// The iterations over a list, a map or an integer; Missing has none. A break
+// ends the loop here.
+Flow Evaluator::rangeLoop(const BranchNode& range, const Value& collection,
+                          std::size_t& iterations) {
+  const std::size_t bodyMark = vars_.size();
+  Flow flow = Flow::Normal;
+  switch (collection.kind()) {
+    case ValueKind::List: {
+      const auto items = collection.asList().items;
+      for (; iterations < items.size() && flow == Flow::Normal; ++iterations) {
+        const Value index = Value::integer(static_cast<std::int64_t>(iterations));
+        flow = rangeIteration(range, bodyMark, index, items[iterations].asSlot());
+      }
+      break;
+    }
+    case ValueKind::Map: {
+      const auto entries = collection.asMap();
+      for (; iterations < entries.size() && flow == Flow::Normal; ++iterations) {
+        const value::MapEntry& entry = entries[iterations];
+        flow = rangeIteration(range, bodyMark, entry.key, entry.value.asSlot());
+      }
+      break;
+    }
+    case ValueKind::Int: {
+      if (range.pipeline->declared.size() > 1) {
+        return failed("can't use " + value::defaultForm(collection) +
+                      " to iterate over more than one variable");
+      }
+      const std::int64_t count = collection.asInt();
+      for (std::int64_t i = 0; i < count && flow == Flow::Normal; ++i, ++iterations) {
+        const Value n =
+            collection.isByte() ? Value::byte(static_cast<std::uint8_t>(i)) : Value::integer(i);
+        flow = rangeIteration(range, bodyMark, n, n);
+      }
+      break;
+    }
+    case ValueKind::Missing:
+    case ValueKind::Nil:
+      break;
+    default:
+      return failed("range can't iterate over " + value::defaultForm(collection));
+  }
+  return flow == Flow::Failed ? flow : Flow::Normal;
+}
+
+// Binds the range variables, walks the body, and cuts the stack back to the
+// loop's own bindings. Continue ends just this iteration.
+Flow Evaluator::rangeIteration(const BranchNode& range, std::size_t bodyMark, const Value& index,
+                               const Value& element) {
+  const Pipeline& pipeline = *range.pipeline;
+  const std::size_t count = pipeline.declared.size();
+  if (count > 0) {
+    if (pipeline.isAssign) {
+      // Found again each time: the pipeline proved the names exist.
+      *findVariable(pipeline.declared[0]) = count == 1 ? element : index;
+      if (count == 2) *findVariable(pipeline.declared[1]) = element;
+    } else {
+      vars_[bodyMark - 1].value = element;
+      if (count == 2) vars_[bodyMark - 2].value = index;
+    }
+  }
+  const Flow flow = walkList(range.list, element);
+  if (flow == Flow::Failed) return flow;
+  cutVariables(bodyMark);
+  return flow == Flow::Continue ? Flow::Normal : flow;
+}
+
+Flow Evaluator::walkTemplate(const TemplateNode& call, const Value& dot) {
+  const Definition* callee = set_.find(call.name);
+  if (callee == nullptr) return failed("template " + format::quoted(call.name) + " not defined");
+  if (depth_ == kMaxTemplateDepth) {
+    return failed("exceeded maximum template depth (" + std::to_string(kMaxTemplateDepth) + ")");
+  }
+  Value calleeDot;  // Missing without a pipeline
+  if (call.pipeline != nullptr && !evalPipeline(*call.pipeline, dot, calleeDot)) {
+    return Flow::Failed;
+  }
+  return runCalled(*callee, calleeDot);
+}
+
+// The called template sees none of the caller's variables, only its own "$".
+Flow Evaluator::runCalled(const Definition& callee, const Value& dot) {
+  if (!guard_.hasRoom()) return failed(kStackExhausted);
+  const Definition* const caller = template_;
+  const std::size_t callerBase = frameBase_;
+  template_ = &callee;
+  frameBase_ = vars_.size();
+  ++depth_;
+  vars_.push_back({kDollar, dot});
+  if (walkList(callee.list, dot) == Flow::Failed) return Flow::Failed;
+  cutVariables(frameBase_);
+  --depth_;
+  frameBase_ = callerBase;
+  template_ = caller;
+  return Flow::Normal;
+}
+
+}  // namespace yamlgen::tmpl
