@@ -214,6 +214,13 @@ bool isPathKeyword(std::string_view keyword) {
          keyword == "expect-no-file";
 }
 
+// The directives that may be written for one host: what the program shows
+// differs between hosts, what the case sets up does not.
+bool hasHostForm(std::string_view keyword) {
+  return keyword == "stdout" || keyword == "stderr" || keyword == "status" ||
+         keyword == "expect-file" || keyword == "expect-no-file";
+}
+
 bool takesBlock(std::string_view keyword) {
   return isStreamKeyword(keyword) || keyword == "file" || keyword == "expect-file";
 }
@@ -236,7 +243,7 @@ std::string formsOf(std::string_view keyword) {
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : lines_(splitLines(text)) {}
+  Parser(std::string_view text, Host host) : lines_(splitLines(text)), host_(host) {}
 
   CaseFile parse() {
     CaseFile file;
@@ -244,6 +251,7 @@ class Parser {
       line_ = static_cast<int>(++next_);
       file.error = parseLine(lines_[next_ - 1]);
     }
+    finishCase();
     if (!file.error && cases_.empty()) {
       file.error = ParseError{1, "no case in this file (a case starts with '=== name')"};
     }
@@ -274,6 +282,7 @@ class Parser {
     if (!names_.insert(std::string(name)).second) {
       return fail("a case named " + quoted(name) + " is already in this file");
     }
+    finishCase();
     Case next;
     next.name = name;
     next.line = line_;
@@ -283,28 +292,90 @@ class Parser {
     return std::nullopt;
   }
 
-  Case& current() { return cases_.back(); }
+  // Where directives land: the case itself, or while a directive written
+  // for one host is read, that host's layer.
+  Case& current() { return layer_ != nullptr ? *layer_ : cases_.back(); }
 
-  // "keyword: value" or "keyword argument".
+  // "keyword[@host]: value" or "keyword[@host] argument".
   Error parseDirective(std::string_view line) {
     size_t end = 0;
     while (end < line.size() && isKeywordChar(line[end])) {
       ++end;
     }
     const auto keyword = line.substr(0, end);
+    std::optional<std::string_view> hostTag;
+    if (end < line.size() && line[end] == '@') {
+      const size_t start = ++end;
+      while (end < line.size() && isKeywordChar(line[end])) {
+        ++end;
+      }
+      hostTag = line.substr(start, end - start);
+    }
     const char after = end < line.size() ? line[end] : ' ';
     if (keyword.empty() || (after != ':' && after != ' ')) {
       return fail("expected a directive such as 'args: ...' or 'stdout <<END'");
     }
-    if (after == ' ') return applyArgument(keyword, line.substr(std::min(end + 1, line.size())));
-    auto value = line.substr(end + 1);
-    if (value.starts_with(' ')) value.remove_prefix(1);
-    return applyValue(keyword, value);
+    if (hostTag) {
+      if (auto error = enterHostLayer(keyword, *hostTag)) return error;
+    }
+    Error error;
+    if (after == ' ') {
+      error = applyArgument(keyword, line.substr(std::min(end + 1, line.size())));
+    } else {
+      auto value = line.substr(end + 1);
+      if (value.starts_with(' ')) value.remove_prefix(1);
+      error = applyValue(keyword, value);
+    }
+    layer_ = nullptr;
+    hostSuffix_.clear();
+    return error;
+  }
+
+  // A directive for the host under test goes to the layer that replaces the
+  // plain directives when the case is complete; one for another host is
+  // checked all the same, then dropped.
+  Error enterHostLayer(std::string_view keyword, std::string_view hostTag) {
+    if (!hasHostForm(keyword)) {
+      return fail(quoted(keyword) +
+                  " has no host form (those are: stdout, stderr, status, expect-file, "
+                  "expect-no-file)");
+    }
+    const auto host = hostNamed(hostTag);
+    if (!host) {
+      return fail("unknown host " + quoted(hostTag) + " (known: " + std::string(kHostNames) + ")");
+    }
+    hostSuffix_ = "@" + std::string(hostTag);
+    if (*host == host_) {
+      layer_ = &hostLayer_;
+      hostKeywords_.insert(std::string(keyword));
+    } else {
+      layer_ = &otherHostLayer_;
+    }
+    return std::nullopt;
+  }
+
+  // Puts the host layer over the case just read.
+  void finishCase() {
+    if (cases_.empty()) return;
+    Case& c = cases_.back();
+    if (hostKeywords_.count("stdout") != 0) c.expectedStdout = hostLayer_.expectedStdout;
+    if (hostKeywords_.count("stderr") != 0) c.expectedStderr = hostLayer_.expectedStderr;
+    if (hostKeywords_.count("status") != 0) c.expectedStatus = hostLayer_.expectedStatus;
+    // A file may be somewhere else on another host: the host's files, when
+    // it names any, replace the plain ones as a whole.
+    if (hostKeywords_.count("expect-file") != 0 || hostKeywords_.count("expect-no-file") != 0) {
+      c.expectedFiles = std::move(hostLayer_.expectedFiles);
+      c.absentFiles = std::move(hostLayer_.absentFiles);
+    }
+    hostLayer_ = Case{};
+    otherHostLayer_ = Case{};
+    hostKeywords_.clear();
   }
 
   Error claimOnce(std::string_view keyword) {
-    if (seenKeywords_.insert(std::string(keyword)).second) return std::nullopt;
-    return fail(quoted(keyword) + " is given twice in this case");
+    const std::string claimed = std::string(keyword) + hostSuffix_;
+    if (seenKeywords_.insert(claimed).second) return std::nullopt;
+    return fail(quoted(claimed) + " is given twice in this case");
   }
 
   Error applyValue(std::string_view keyword, std::string_view value) {
@@ -402,9 +473,9 @@ class Parser {
 
   Error addPath(std::string_view keyword, std::string_view path, std::string text) {
     if (auto message = checkRelativePath(path)) return fail(*message);
-    if (!seenPaths_.insert(std::string(keyword) + ' ' + std::string(path)).second) {
-      return fail(quoted(std::string(keyword) + " " + std::string(path)) +
-                  " is given twice in this case");
+    const std::string claimed = std::string(keyword) + hostSuffix_ + ' ' + std::string(path);
+    if (!seenPaths_.insert(claimed).second) {
+      return fail(quoted(claimed) + " is given twice in this case");
     }
     Case& c = current();
     if (keyword == "file") c.files.push_back({std::string(path), std::move(text)});
@@ -443,12 +514,18 @@ class Parser {
   std::set<std::string> names_;
   std::set<std::string> seenKeywords_;
   std::set<std::string> seenPaths_;
+  const Host host_;
+  Case* layer_ = nullptr;               // set while a host's directive is read
+  std::string hostSuffix_;              // "@host" while a host's directive is read
+  Case hostLayer_;                      // the directives for host_ in the current case
+  Case otherHostLayer_;                 // those for other hosts, checked and dropped
+  std::set<std::string> hostKeywords_;  // the keywords in hostLayer_
 };
 
 }  // namespace
 
-CaseFile parseCaseFile(std::string_view text) {
-  return Parser(text).parse();
+CaseFile parseCaseFile(std::string_view text, Host host) {
+  return Parser(text, host).parse();
 }
 
 std::string expandPlaceholders(std::string_view text, std::string_view tmpDir,

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host.hpp"
+
 namespace yamlgen::e2e {
 
 // Standard input is a character device (the null device) unless the case
@@ -49,7 +51,9 @@ struct CaseFile {
   std::optional<ParseError> error;  // set: the file is unusable as a whole
 };
 
-CaseFile parseCaseFile(std::string_view text);
+// Directives written for another host than `host` are checked, then dropped;
+// those written for `host` replace the plain ones.
+CaseFile parseCaseFile(std::string_view text, Host host = Host::Linux);
 
 // Replaces {TMP} and {EXEDIR}, the two values known only at run time.
 std::string expandPlaceholders(std::string_view text, std::string_view tmpDir,

@@ -82,7 +82,7 @@ struct StartFailure {
   ::dup2(err, 2);
   StartFailure failure;
   if (::chdir(spec.workingDir.c_str()) == 0) {
-    ::execv(spec.program.c_str(), argv);
+    ::execvp(spec.program.c_str(), argv);
     failure.stage = 1;
   }
   failure.error = errno;

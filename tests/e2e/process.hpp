@@ -10,7 +10,7 @@
 namespace yamlgen::e2e {
 
 struct ProcessSpec {
-  std::string program;            // the file executed
+  std::string program;            // the file executed; looked up in PATH without a '/'
   std::vector<std::string> argv;  // argument 0 first, given exactly
   std::string workingDir;
   std::optional<std::string> stdinText;  // absent: the null device

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "case_file.hpp"
+#include "host.hpp"
 #include "process.hpp"
 #include "text_diff.hpp"
 #include "workspace.hpp"
@@ -36,13 +37,18 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 constexpr std::string_view kUsageLine =
-    "usage: e2e_runner --program PATH --cases DIR [--filter TEXT] [--keep] [--timeout SECONDS]\n";
+    "usage: e2e_runner --program PATH --cases DIR [--filter TEXT] [--keep] [--timeout SECONDS]\n"
+    "                  [--host linux|windows] [--wrapper WORD]...\n";
 constexpr std::string_view kOptionsHelp =
     "  --program PATH     the program under test\n"
     "  --cases DIR        run every *.case file under DIR\n"
     "  --filter TEXT      run only cases whose file path or name contains TEXT\n"
     "  --keep             keep each case's temporary directory (also: YAMLGEN_E2E_KEEP=1)\n"
-    "  --timeout SECONDS  time limit of one case (default 20)\n";
+    "  --timeout SECONDS  time limit of one case (default 20)\n"
+    "  --host NAME        linux (default) or windows: picks the directives written for that\n"
+    "                     host (stderr@windows) and how placeholders show paths\n"
+    "  --wrapper WORD     run WORD (repeat for more words), then the program, argument 0 and\n"
+    "                     the arguments: the wrapper starts the program with that argument 0\n";
 
 struct Options {
   fs::path program;
@@ -50,6 +56,8 @@ struct Options {
   std::string filter;
   bool keep = false;
   int timeoutSeconds = kDefaultTimeoutSeconds;
+  Host host = Host::Linux;
+  std::vector<std::string> wrapper;  // empty: the program runs directly
 };
 
 struct ParsedOptions {
@@ -72,8 +80,8 @@ ParsedOptions parseOptions(const std::vector<std::string_view>& args) {
   Options& options = parsed.options;
   for (size_t i = 0; i < args.size() && parsed.error.empty(); ++i) {
     const auto arg = args[i];
-    const bool takesValue =
-        arg == "--program" || arg == "--cases" || arg == "--filter" || arg == "--timeout";
+    const bool takesValue = arg == "--program" || arg == "--cases" || arg == "--filter" ||
+                            arg == "--timeout" || arg == "--host" || arg == "--wrapper";
     if (takesValue && i + 1 >= args.size()) {
       parsed.error = std::string(arg) + " needs a value";
       break;
@@ -90,6 +98,12 @@ ParsedOptions parseOptions(const std::vector<std::string_view>& args) {
       options.filter = args[++i];
     } else if (arg == "--timeout") {
       if (!parsePositive(args[++i], options.timeoutSeconds)) parsed.error = "bad --timeout";
+    } else if (arg == "--host") {
+      const auto host = hostNamed(args[++i]);
+      if (!host) parsed.error = "bad --host (known: " + std::string(kHostNames) + ")";
+      options.host = host.value_or(Host::Linux);
+    } else if (arg == "--wrapper") {
+      options.wrapper.emplace_back(args[++i]);
     } else {
       parsed.error = "unknown argument: " + std::string(arg);
     }
@@ -222,7 +236,14 @@ fs::path programPath(const Case& c, const Options& options, const Workspace& wor
 ProcessSpec makeSpec(const Case& c, const Options& options, const Workspace& workspace,
                      const Placeholders& expand) {
   ProcessSpec spec;
-  spec.program = programPath(c, options, workspace).string();
+  const auto program = programPath(c, options, workspace);
+  if (options.wrapper.empty()) {
+    spec.program = program.string();
+  } else {
+    spec.program = options.wrapper.front();
+    spec.argv = options.wrapper;
+    spec.argv.push_back(hostPath(program.string(), options.host));
+  }
   spec.argv.push_back(c.argv0);
   for (const auto& arg : c.args) {
     spec.argv.push_back(expand(arg));
@@ -257,7 +278,8 @@ CaseReport runCase(const Case& c, const Options& options) {
   }
   Workspace& workspace = *created.workspace;
   const auto program = programPath(c, options, workspace);
-  const Placeholders expand{workspace.root().string(), program.parent_path().string()};
+  const Placeholders expand{hostPath(workspace.root().string(), options.host),
+                            hostPath(program.parent_path().string(), options.host)};
   if (const auto error = setUp(c, options, workspace); !error.empty()) {
     report.problems.push_back(std::string(kIndent) + "setting up: " + error + "\n");
   } else {
@@ -291,7 +313,7 @@ void runCaseFile(const fs::path& path, const Options& options, Tally& tally) {
     ++tally.failed;
     return;
   }
-  const auto file = parseCaseFile(text);
+  const auto file = parseCaseFile(text, options.host);
   if (file.error) {
     std::cout << "FAIL " << shown << ":" << file.error->line << ": " << file.error->message << "\n";
     ++tally.failed;

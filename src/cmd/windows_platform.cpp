@@ -1,0 +1,366 @@
+#include "cmd/windows_platform.hpp"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace yamlgen::cmd {
+namespace {
+
+// ReadFile and WriteFile count in 32 bits: larger texts go in pieces.
+constexpr DWORD kMaxIoBytes = DWORD{1} << 30;
+// Reads grow the text by this much at a time.
+constexpr DWORD kReadChunkBytes = DWORD{1} << 16;
+// The text for a console is converted to UTF-16 piece by piece, so that a
+// large output does not need a second copy of itself at once.
+constexpr std::size_t kConsolePieceBytes = std::size_t{1} << 16;
+// The longest path the system hands out, in UTF-16 units with the final NUL.
+constexpr std::size_t kMaxPathUnits = 32768;
+// The conversion functions count in int.
+constexpr std::size_t kMaxConvertible = static_cast<std::size_t>(std::numeric_limits<int>::max());
+
+// The system's own description of an error, as one line.
+std::string systemDescription(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD flags =
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  const DWORD length =
+      FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+  std::wstring_view text(buffer, buffer != nullptr ? length : 0);
+  // Descriptions end with a line break; the message around them adds its own.
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) {
+    text.remove_suffix(1);
+  }
+  std::string description = utf8FromWide(text);
+  if (buffer != nullptr) LocalFree(buffer);
+  if (description.empty()) description = "system error " + std::to_string(code);
+  return description;
+}
+
+std::string fileError(std::string_view op, std::string_view path, DWORD code) {
+  std::string message(op);
+  message += ' ';
+  message += path;
+  message += ": ";
+  message += systemDescription(code);
+  return message;
+}
+
+// A path for the wide-character file functions. Text that is not UTF-8 is
+// refused rather than patched with replacement characters, which could name
+// some other file; so is a NUL, which would cut the path short.
+struct WidePath {
+  std::wstring text;
+  DWORD error = 0;
+};
+
+WidePath widePath(std::string_view path) {
+  WidePath result;
+  if (path.find('\0') != std::string_view::npos) {
+    result.error = ERROR_INVALID_NAME;
+  } else if (path.size() > kMaxConvertible) {
+    result.error = ERROR_FILENAME_EXCED_RANGE;
+  } else if (!path.empty()) {
+    const int size = static_cast<int>(path.size());
+    const int units =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
+    if (units == 0) {
+      result.error = GetLastError();
+    } else {
+      result.text.resize(static_cast<std::size_t>(units));
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, result.text.data(),
+                          units);
+    }
+  }
+  return result;
+}
+
+// For display only: a byte sequence that is not UTF-8 shows as U+FFFD.
+std::wstring wideForDisplay(std::string_view text) {
+  std::wstring wide;
+  const int size = static_cast<int>(text.size());
+  const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  if (units <= 0) return wide;
+  wide.resize(static_cast<std::size_t>(units));
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), units);
+  return wide;
+}
+
+// Owns a handle from CreateFileW.
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle) : handle_(handle) {}
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() {
+    if (valid()) CloseHandle(handle_);
+  }
+
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+  // Closes now: returns the error, or 0.
+  DWORD close() {
+    const HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
+    return CloseHandle(handle) ? 0 : GetLastError();
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// Reads `handle` to its end; returns the error, or 0. A pipe whose writer
+// has gone reports a broken pipe: that is its end.
+DWORD readAll(HANDLE handle, std::string& out) {
+  for (;;) {
+    const std::size_t used = out.size();
+    out.resize(used + kReadChunkBytes);
+    DWORD got = 0;
+    const BOOL ok = ReadFile(handle, out.data() + used, kReadChunkBytes, &got, nullptr);
+    out.resize(used + got);
+    if (!ok) {
+      const DWORD error = GetLastError();
+      return error == ERROR_BROKEN_PIPE ? 0 : error;
+    }
+    if (got == 0) return 0;
+  }
+}
+
+DWORD writeAll(HANDLE handle, std::string_view text) {
+  while (!text.empty()) {
+    const auto piece = static_cast<DWORD>(std::min<std::size_t>(text.size(), kMaxIoBytes));
+    DWORD written = 0;
+    if (!WriteFile(handle, text.data(), piece, &written, nullptr)) return GetLastError();
+    // A write that takes nothing would loop for ever.
+    if (written == 0) return ERROR_WRITE_FAULT;
+    text.remove_prefix(written);
+  }
+  return 0;
+}
+
+// Where to cut `text` at most `limit` bytes in without splitting a UTF-8
+// sequence (a sequence has at most three continuation bytes).
+std::size_t pieceEnd(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text.size();
+  std::size_t end = limit;
+  while (end + 3 > limit && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+    --end;
+  }
+  return end;
+}
+
+// A console shows UTF-16 characters; the bytes of the text would be read in
+// the console's legacy code page instead.
+void writeConsole(HANDLE console, std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t end = pieceEnd(text, kConsolePieceBytes);
+    const std::wstring wide = wideForDisplay(text.substr(0, end));
+    std::wstring_view rest(wide);
+    while (!rest.empty()) {
+      DWORD written = 0;
+      if (!WriteConsoleW(console, rest.data(), static_cast<DWORD>(rest.size()), &written,
+                         nullptr) ||
+          written == 0) {
+        return;
+      }
+      rest.remove_prefix(written);
+    }
+    text.remove_prefix(end);
+  }
+}
+
+// Failures are ignored: a closed stream must not stop the run.
+void writeStandard(DWORD which, std::string_view text) {
+  const HANDLE handle = GetStdHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode)) {
+    writeConsole(handle, text);
+  } else {
+    writeAll(handle, text);
+  }
+}
+
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// `path` without its last element; empty when nothing is above it. A parent
+// that ends in ":" keeps its separator: C:\ is the root, C: the drive's
+// working directory.
+std::string_view parentOf(std::string_view path) {
+  std::size_t end = path.size();
+  while (end > 0 && isSeparator(path[end - 1]))
+    --end;
+  while (end > 0 && !isSeparator(path[end - 1]))
+    --end;
+  if (end == 0) return {};
+  const std::size_t withSeparator = end;
+  while (end > 0 && isSeparator(path[end - 1]))
+    --end;
+  if (end == 0 || path[end - 1] == ':') return path.substr(0, withSeparator);
+  return path.substr(0, end);
+}
+
+// 0 when `path` is a directory, ERROR_ALREADY_EXISTS when something else is
+// there (what creating a directory in its place meets), or the error that
+// hid the answer (not found when nothing is there).
+DWORD directoryState(std::string_view path) {
+  const WidePath wide = widePath(path);
+  if (wide.error != 0) return wide.error;
+  const DWORD attributes = GetFileAttributesW(wide.text.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError();
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : ERROR_ALREADY_EXISTS;
+}
+
+// Nothing at the path, or something above it is not a directory: the walk
+// up goes on to find out which.
+bool isMissing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY;
+}
+
+DWORD createDirectory(std::string_view path) {
+  const WidePath wide = widePath(path);
+  if (wide.error != 0) return wide.error;
+  if (CreateDirectoryW(wide.text.c_str(), nullptr)) return 0;
+  const DWORD error = GetLastError();
+  // Created by someone else meanwhile: fine if it is a directory.
+  if (error == ERROR_ALREADY_EXISTS && directoryState(path) == 0) return 0;
+  return error;
+}
+
+}  // namespace
+
+std::string utf8FromWide(std::wstring_view wide) {
+  std::string text;
+  if (wide.empty() || wide.size() > kMaxConvertible) return text;
+  const int size = static_cast<int>(wide.size());
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return text;
+  text.resize(static_cast<std::size_t>(bytes));
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), bytes, nullptr, nullptr);
+  return text;
+}
+
+bool WindowsConsole::stdinIsCharacterDevice() const {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  // Without a usable standard input there is nothing to pipe: console mode.
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) return true;
+  SetLastError(NO_ERROR);
+  const DWORD type = GetFileType(input);
+  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return true;
+  // A console and the NUL device are both character devices.
+  return type == FILE_TYPE_CHAR;
+}
+
+StdinRead WindowsConsole::readStdin() {
+  StdinRead result;
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  const DWORD error = input == nullptr || input == INVALID_HANDLE_VALUE
+                          ? ERROR_INVALID_HANDLE
+                          : readAll(input, result.bytes);
+  if (error != 0) result.error = fileError("read", "/dev/stdin", error);
+  return result;
+}
+
+void WindowsConsole::writeStdout(std::string_view text) {
+  writeStandard(STD_OUTPUT_HANDLE, text);
+}
+void WindowsConsole::writeStderr(std::string_view text) {
+  writeStandard(STD_ERROR_HANDLE, text);
+}
+
+frontend::FileRead WindowsHost::readFile(const std::string& path) const {
+  frontend::FileRead result;
+  const WidePath wide = widePath(path);
+  if (wide.error != 0) {
+    result.error = fileError("open", path, wide.error);
+    return result;
+  }
+  // A directory cannot be opened this way: it fails at "open", access denied.
+  FileHandle file(CreateFileW(wide.text.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
+    result.error = fileError("open", path, GetLastError());
+    return result;
+  }
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0 &&
+      static_cast<unsigned long long>(size.QuadPart) < result.contents.max_size()) {
+    result.contents.reserve(static_cast<std::size_t>(size.QuadPart));
+  }
+  if (const DWORD error = readAll(file.get(), result.contents)) {
+    result.contents.clear();
+    result.error = fileError("read", path, error);
+  }
+  return result;
+}
+
+std::string WindowsHost::executablePath() const {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    // A path that filled the buffer may have been cut: try a larger one.
+    if (length < buffer.size()) return utf8FromWide(std::wstring_view(buffer.data(), length));
+    if (buffer.size() >= kMaxPathUnits) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::string WindowsHost::workingDirectory() const {
+  const DWORD needed = GetCurrentDirectoryW(0, nullptr);
+  if (needed == 0) return {};
+  std::wstring buffer(needed, L'\0');
+  const DWORD length = GetCurrentDirectoryW(needed, buffer.data());
+  if (length == 0 || length >= needed) return {};
+  return utf8FromWide(std::wstring_view(buffer.data(), length));
+}
+
+std::optional<std::string> WindowsHost::makeDirectories(const std::string& path) const {
+  // Walks up to the nearest existing directory, then creates what is missing
+  // from the top down. Going up rather than down never asks about the parts
+  // of a volume name (a drive, a \\host\share) that are not directories.
+  // Anything else in the way is reported under its own name. New
+  // directories take their permissions from the one they are made in.
+  std::vector<std::string_view> missing;
+  for (std::string_view current = path; !current.empty(); current = parentOf(current)) {
+    const DWORD state = directoryState(current);
+    if (state == 0) break;
+    if (!isMissing(state)) return fileError("mkdir", current, state);
+    missing.push_back(current);
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (const DWORD error = createDirectory(*it)) return fileError("mkdir", *it, error);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> WindowsHost::writeFile(const std::string& path,
+                                                  std::string_view data) const {
+  const WidePath wide = widePath(path);
+  if (wide.error != 0) return fileError("open", path, wide.error);
+  // Opened and then cut to nothing, rather than replaced: an existing file
+  // keeps its attributes and permissions. A new one takes its permissions
+  // from its directory.
+  FileHandle file(CreateFileW(wide.text.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid() || !SetEndOfFile(file.get())) return fileError("open", path, GetLastError());
+  if (const DWORD error = writeAll(file.get(), data)) return fileError("write", path, error);
+  if (const DWORD error = file.close()) return fileError("close", path, error);
+  return std::nullopt;
+}
+
+}  // namespace yamlgen::cmd
