@@ -52,6 +52,12 @@ int directoryState(const std::string& path) {
   return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
 }
 
+// A path is handed to the system as a C string: an embedded NUL would cut it
+// short and name a different file, so such a path is refused.
+bool holdsNul(const std::string& path) {
+  return path.find('\0') != std::string::npos;
+}
+
 }  // namespace
 
 bool PosixConsole::stdinIsCharacterDevice() const {
@@ -82,6 +88,10 @@ void PosixConsole::writeStderr(std::string_view text) {
 
 frontend::FileRead PosixHost::readFile(const std::string& path) const {
   frontend::FileRead result;
+  if (holdsNul(path)) {
+    result.error = fileError("open", path, EINVAL);
+    return result;
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     result.error = fileError("open", path, errno);
@@ -113,6 +123,7 @@ std::optional<std::string> PosixHost::makeDirectories(const std::string& path) c
   // are looked at, not re-created: mkdir on them can fail with EACCES or
   // EROFS instead of EEXIST. Anything else in the way is reported under its
   // own name.
+  if (holdsNul(path)) return fileError("mkdir", path, EINVAL);
   for (std::size_t end = 1; end <= path.size(); ++end) {
     if (end != path.size() && path[end] != '/') continue;
     const std::string prefix = path.substr(0, end);
@@ -130,6 +141,7 @@ std::optional<std::string> PosixHost::makeDirectories(const std::string& path) c
 
 std::optional<std::string> PosixHost::writeFile(const std::string& path,
                                                 std::string_view data) const {
+  if (holdsNul(path)) return fileError("open", path, EINVAL);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return fileError("open", path, errno);
   while (!data.empty()) {
