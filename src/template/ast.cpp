@@ -16,17 +16,6 @@ constexpr std::array<std::string_view, 19> kBuiltinNames = {
     "printf", "println", "urlquery", "eq",    "ge",    "gt", "le",  "lt",  "ne",
 };
 
-std::string_view branchKeyword(NodeKind kind) {
-  switch (kind) {
-    case NodeKind::If:
-      return "if";
-    case NodeKind::With:
-      return "with";
-    default:
-      return "range";
-  }
-}
-
 void appendFields(std::string& out, const std::vector<std::string_view>& fields) {
   for (std::string_view field : fields) {
     out += '.';
@@ -243,6 +232,17 @@ bool isEmpty(const List& list) {
     return node->kind == NodeKind::Text &&
            unicode::trimSpace(static_cast<const TextNode&>(*node).text).empty();
   });
+}
+
+std::string_view branchKeyword(NodeKind kind) {
+  switch (kind) {
+    case NodeKind::If:
+      return "if";
+    case NodeKind::With:
+      return "with";
+    default:
+      return "range";
+  }
 }
 
 }  // namespace yamlgen::tmpl

@@ -94,6 +94,9 @@ struct Pipeline {
 
 enum class NodeKind : std::uint8_t { Text, Action, If, With, Range, Template, Break, Continue };
 
+// "if", "with" or "range" for the three control structures.
+std::string_view branchKeyword(NodeKind kind);
+
 struct Node {
   explicit Node(NodeKind k, std::size_t p) : kind(k), pos(p) {}
   virtual ~Node() = default;

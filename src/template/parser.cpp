@@ -14,17 +14,6 @@ std::string_view markerText(Marker marker) {
   return marker == Marker::End ? "{{end}}" : "{{else}}";
 }
 
-std::string_view keywordOf(NodeKind kind) {
-  switch (kind) {
-    case NodeKind::If:
-      return "if";
-    case NodeKind::With:
-      return "with";
-    default:
-      return "range";
-  }
-}
-
 }  // namespace
 
 // ---- Look-ahead ----------------------------------------------------------
@@ -258,7 +247,7 @@ bool DefinitionParser::control(NodeKind kind, Element& out) {
   if (!checkStack()) return false;
   // Names declared anywhere inside the structure are forgotten at its end.
   const std::size_t knownBefore = variables_.size();
-  std::unique_ptr<Pipeline> pipe = pipeline(keywordOf(kind), TokenKind::RightDelim);
+  std::unique_ptr<Pipeline> pipe = pipeline(branchKeyword(kind), TokenKind::RightDelim);
   if (!pipe) return false;
   auto branch = std::make_unique<BranchNode>(kind, pipe->pos);
   branch->pipeline = std::move(pipe);
