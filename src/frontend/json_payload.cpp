@@ -1,5 +1,6 @@
 #include "frontend/json_payload.hpp"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -85,7 +86,8 @@ std::string typeMismatch(std::string_view found, std::string_view where,
 // first type mismatch is kept; decoding goes on to the end regardless.
 class PayloadDecoder {
  public:
-  explicit PayloadDecoder(const JsonDocument& document) : cursor_(document) {}
+  explicit PayloadDecoder(const JsonDocument& document)
+      : cursor_(document), values_(newStorage(payload_)) {}
 
   PayloadResult decode() {
     const JsonToken first = cursor_.next();
@@ -162,6 +164,12 @@ class PayloadDecoder {
     payload_.Vars = Value::map(std::move(entries));
   }
 
+  // The values of "vars" live in the Payload's own storage.
+  static value::Arena& newStorage(Payload& payload) {
+    payload.storage = std::make_shared<value::Arena>();
+    return *payload.storage;
+  }
+
   static std::string where(const MemberName& name) { return "Payload." + std::string(name.json); }
 
   void mismatch(std::string_view found, std::string_view where, std::string_view expected) {
@@ -169,8 +177,8 @@ class PayloadDecoder {
   }
 
   JsonCursor cursor_;
-  JsonValueBuilder values_;
   Payload payload_;
+  JsonValueBuilder values_;
   std::optional<std::string> mismatch_;
 };
 

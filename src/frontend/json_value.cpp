@@ -117,14 +117,14 @@ bool JsonValueBuilder::expectsMemberName() const {
 }
 
 Value JsonValueBuilder::sharedString(std::string_view text) {
-  if (text.size() > kMaxSharedLength) return Value::string(text);
+  if (text.size() > kMaxSharedLength) return Value::string(text, arena_);
   std::uint32_t hash = 2166136261u;  // FNV-1a
   for (const char c : text)
     hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   if (shared_.empty()) shared_.resize(kSharedSlots);
   SharedText& slot = shared_[hash % kSharedSlots];
   if (slot.value.isMissing() || slot.hash != hash || slot.text != text) {
-    slot.value = Value::string(text);
+    slot.value = Value::string(text, arena_);
     slot.text = slot.value.asString();
     slot.hash = hash;
   }
@@ -140,7 +140,7 @@ Value JsonValueBuilder::number(std::string_view text, Result& result) {
 Value JsonValueBuilder::closeArray() {
   const std::size_t base = frames_.back().base;
   frames_.pop_back();
-  Value list = Value::listFrom(std::span<Value>(pending_).subspan(base));
+  Value list = Value::listFrom(std::span<Value>(pending_).subspan(base), arena_);
   pending_.resize(base);
   return list;
 }
@@ -155,7 +155,7 @@ Value JsonValueBuilder::closeObject() {
   }
   pending_.resize(base);
   // Value::mapFrom keeps the last of repeated names.
-  return Value::mapFrom(entries_);
+  return Value::mapFrom(entries_, arena_);
 }
 
 }  // namespace yamlgen::frontend

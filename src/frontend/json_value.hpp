@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontend/json_cursor.hpp"
+#include "value/arena.hpp"
 #include "value/value.hpp"
 
 namespace yamlgen::frontend {
@@ -32,6 +33,9 @@ class JsonValueBuilder {
     std::optional<std::string> overflowingNumber;
   };
 
+  // Strings, lists and maps are built in `arena`, which must outlive them.
+  explicit JsonValueBuilder(value::Arena& arena) : arena_(arena) {}
+
   // Converts the value whose first token the cursor has just returned.
   Result build(JsonCursor& cursor, JsonToken first);
 
@@ -53,6 +57,7 @@ class JsonValueBuilder {
   value::Value closeArray();
   value::Value closeObject();
 
+  value::Arena& arena_;
   std::vector<Frame> frames_;
   std::vector<value::Value> pending_;
   std::vector<value::MapEntry> entries_;  // reused while closing objects

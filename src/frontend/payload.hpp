@@ -1,9 +1,11 @@
 #pragma once
 // The four inputs of a run.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "value/arena.hpp"
 #include "value/value.hpp"
 
 namespace yamlgen::frontend {
@@ -12,6 +14,9 @@ struct Payload {
   std::string Template;      // template key
   std::string TemplateFile;  // explicit template path; wins over Template when not blank
   std::string Output;        // output path; written when not blank
+  // Storage of the values read from a JSON document; declared before Vars
+  // so that it outlives them.
+  std::shared_ptr<value::Arena> storage;
   value::Value Vars = value::Value::absentMap();  // a Map, possibly absent
 };
 

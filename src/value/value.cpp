@@ -1,5 +1,7 @@
 #include "value/value.hpp"
 
+#include "value/arena.hpp"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -33,9 +35,12 @@ static_assert(sizeof(ListObj) % alignof(Value) == 0);
 static_assert(sizeof(MapObj) % alignof(MapEntry) == 0);
 
 template <typename Header, typename Item>
-Header* allocateWithItems(std::size_t count) {
-  void* memory = ::operator new(sizeof(Header) + count * sizeof(Item));
-  return new (memory) Header;
+Header* allocateWithItems(std::size_t count, Arena* arena = nullptr) {
+  const std::size_t bytes = sizeof(Header) + count * sizeof(Item);
+  if (arena == nullptr) return new (::operator new(bytes)) Header;
+  auto* header = new (arena->allocate(bytes)) Header;
+  header->refs = kPinnedRefs;
+  return header;
 }
 
 void releaseList(ListObj* list) noexcept {
@@ -155,7 +160,14 @@ Value Value::complex(double re, double im) {
 }
 
 Value Value::string(std::string_view text) {
-  auto* obj = detail::allocateWithItems<StringObj, char>(text.size());
+  return makeString(text, nullptr);
+}
+Value Value::string(std::string_view text, Arena& arena) {
+  return makeString(text, &arena);
+}
+
+Value Value::makeString(std::string_view text, Arena* arena) {
+  auto* obj = detail::allocateWithItems<StringObj, char>(text.size(), arena);
   obj->size = text.size();
   if (!text.empty()) std::memcpy(obj->chars(), text.data(), text.size());
   Value v;
@@ -165,7 +177,14 @@ Value Value::string(std::string_view text) {
 }
 
 Value Value::listFrom(std::span<Value> items) {
-  auto* obj = detail::allocateWithItems<ListObj, Value>(items.size());
+  return makeList(items, nullptr);
+}
+Value Value::listFrom(std::span<Value> items, Arena& arena) {
+  return makeList(items, &arena);
+}
+
+Value Value::makeList(std::span<Value> items, Arena* arena) {
+  auto* obj = detail::allocateWithItems<ListObj, Value>(items.size(), arena);
   std::uninitialized_move(items.begin(), items.end(), obj->inlineItems());
   obj->ownCount = obj->length = obj->capacity = items.size();
   obj->items = obj->inlineItems();
@@ -191,6 +210,13 @@ Value Value::sliceOf(const Value& base, std::size_t low, std::size_t high, std::
 }
 
 Value Value::mapFrom(std::span<MapEntry> entries) {
+  return makeMap(entries, nullptr);
+}
+Value Value::mapFrom(std::span<MapEntry> entries, Arena& arena) {
+  return makeMap(entries, &arena);
+}
+
+Value Value::makeMap(std::span<MapEntry> entries, Arena* arena) {
   sortEntries(entries);
   // Count the distinct keys; of equal neighbours the last is kept.
   std::size_t distinct = 0;
@@ -199,7 +225,7 @@ Value Value::mapFrom(std::span<MapEntry> entries) {
       ++distinct;
     }
   }
-  auto* obj = detail::allocateWithItems<MapObj, MapEntry>(distinct);
+  auto* obj = detail::allocateWithItems<MapObj, MapEntry>(distinct, arena);
   MapEntry* out = obj->entries();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i + 1 != entries.size() && entries[i + 1].key.asString() == entries[i].key.asString()) {

@@ -19,12 +19,16 @@ enum class ValueKind : std::uint8_t { Missing, Nil, Bool, Int, Float, Complex, S
 class Value;
 struct MapEntry;
 
+class Arena;
+
 namespace detail {
 // Counts are not atomic: a run is single-threaded and values never cross
-// threads while in use.
+// threads while in use. Objects in an Arena start pinned: their count never
+// reaches zero, and the arena releases them all at once.
 struct HeapObject {
   std::uint32_t refs = 1;
 };
+inline constexpr std::uint32_t kPinnedRefs = std::uint32_t{1} << 31;
 
 // The bytes follow the header.
 struct StringObj : HeapObject {
@@ -95,6 +99,12 @@ class Value {
   static Value string(std::string_view text);
   // Moves the items into the new list.
   static Value listFrom(std::span<Value> items);
+  // The same three, with storage from `arena`, which must outlive the value
+  // and everything copied from it. Their contents must be immediate values
+  // or arena values too.
+  static Value string(std::string_view text, Arena& arena);
+  static Value listFrom(std::span<Value> items, Arena& arena);
+  static Value mapFrom(std::span<MapEntry> entries, Arena& arena);
   static Value list(std::vector<Value> items) { return listFrom(items); }
   // Elements [low, high) of `base` (a List) sharing its storage; the new list
   // can see up to `capacity` positions of the base's storage.
@@ -145,6 +155,10 @@ class Value {
  private:
   static constexpr std::uint8_t kByteFlag = 1;
   static constexpr std::uint8_t kSlotFlag = 2;
+
+  static Value makeString(std::string_view text, Arena* arena);
+  static Value makeList(std::span<Value> items, Arena* arena);
+  static Value makeMap(std::span<MapEntry> entries, Arena* arena);
 
   bool onHeap() const { return kind_ >= ValueKind::Complex && payload_.object != nullptr; }
   void retain() const {

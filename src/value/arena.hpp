@@ -1,0 +1,35 @@
+#pragma once
+// Storage for values that live as long as the run, such as everything read
+// from the JSON document: carved out of large blocks and released all at
+// once, so building them costs a pointer bump and dropping them costs
+// nothing per value.
+
+#include <cstddef>
+#include <vector>
+
+namespace yamlgen::value {
+
+class Arena {
+ public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena();
+
+  // `bytes` of storage aligned for any value object; never null.
+  void* allocate(std::size_t bytes);
+
+ private:
+  struct Block {
+    char* base;
+    std::size_t size;
+    bool mapped;
+  };
+  Block newBlock(std::size_t bytes);
+
+  std::vector<Block> blocks_;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+};
+
+}  // namespace yamlgen::value
