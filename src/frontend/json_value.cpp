@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -116,11 +117,27 @@ bool JsonValueBuilder::expectsMemberName() const {
          (pending_.size() - frames_.back().base) % 2 == 0;
 }
 
+namespace {
+
+// A hash of a text of at most kMaxSharedLength bytes, eight bytes at a time:
+// hashing byte by byte cost more than building the value it spares.
+std::uint32_t shortTextHash(std::string_view text) {
+  constexpr std::uint64_t kMultiplier = 0xff51afd7ed558ccdULL;
+  std::uint64_t hash = text.size() * 0x9e3779b97f4a7c15ULL;
+  for (std::size_t i = 0; i < text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, std::min<std::size_t>(8, text.size() - i));
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 32;
+  }
+  return static_cast<std::uint32_t>(hash);
+}
+
+}  // namespace
+
 Value JsonValueBuilder::sharedString(std::string_view text) {
   if (text.size() > kMaxSharedLength) return Value::string(text, arena_);
-  std::uint32_t hash = 2166136261u;  // FNV-1a
-  for (const char c : text)
-    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  const std::uint32_t hash = shortTextHash(text);
   if (shared_.empty()) shared_.resize(kSharedSlots);
   SharedText& slot = shared_[hash % kSharedSlots];
   if (slot.value.isMissing() || slot.hash != hash || slot.text != text) {
