@@ -159,16 +159,15 @@ def to_fold_runs(keys):
     return runs
 
 
+def wrap_cells(cells, per_row):
+    """Initializer cells laid out `per_row` to an indented line."""
+    return ["    " + " ".join(cells[i:i + per_row]) for i in range(0, len(cells), per_row)]
+
+
 def format_ranges(name, ranges, comment):
+    cells = ["{0x%04X, 0x%04X}," % (first, last) for first, last in ranges]
     lines = ["// %s" % comment, "constinit const Range k%sData[] = {" % name]
-    row = []
-    for first, last in ranges:
-        row.append("{0x%04X, 0x%04X}," % (first, last))
-        if len(row) == 4:
-            lines.append("    " + " ".join(row))
-            row = []
-    if row:
-        lines.append("    " + " ".join(row))
+    lines += wrap_cells(cells, 4)
     lines.append("};")
     return "\n".join(lines)
 
@@ -179,14 +178,8 @@ def format_fold_runs(runs):
         "// {first, last, stride, delta}.",
         "constinit const FoldRun kFoldData[] = {",
     ]
-    row = []
-    for first, last, stride, delta in runs:
-        row.append("{0x%04X, 0x%04X, %d, %d}," % (first, last, stride, delta))
-        if len(row) == 3:
-            lines.append("    " + " ".join(row))
-            row = []
-    if row:
-        lines.append("    " + " ".join(row))
+    cells = ["{0x%04X, 0x%04X, %d, %d}," % tuple(run) for run in runs]
+    lines += wrap_cells(cells, 3)
     lines.append("};")
     return "\n".join(lines)
 
