@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -62,8 +63,9 @@ std::string recordsDocument(std::size_t bytes) {
   return doc;
 }
 
-const std::string& records() {
-  static const std::string doc = recordsDocument(kDocumentBytes);
+// Shared, as the program hands its document over: decoding never copies it.
+const std::shared_ptr<const std::string>& records() {
+  static const auto doc = std::make_shared<const std::string>(recordsDocument(kDocumentBytes));
   return doc;
 }
 
@@ -73,7 +75,7 @@ double peakRssBytes() {
   return static_cast<double>(usage.ru_maxrss) * 1024.0;  // ru_maxrss is in KiB
 }
 
-void decodeRepeatedly(benchmark::State& state, const std::string& doc) {
+void decodeRepeatedly(benchmark::State& state, const std::shared_ptr<const std::string>& doc) {
   for (auto _ : state) {
     yamlgen::frontend::PayloadResult result = yamlgen::frontend::payloadFromJson(doc);
     if (result.error) {
@@ -82,18 +84,18 @@ void decodeRepeatedly(benchmark::State& state, const std::string& doc) {
     }
     benchmark::DoNotOptimize(result.payload.Vars);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc->size()));
 }
 
 void BM_RecordsIntoVars(benchmark::State& state) {
   decodeRepeatedly(state, records());
-  state.counters["doc_MB"] = static_cast<double>(records().size()) / 1e6;
-  state.counters["peak_rss_per_doc_byte"] = peakRssBytes() / static_cast<double>(records().size());
+  state.counters["doc_MB"] = static_cast<double>(records()->size()) / 1e6;
+  state.counters["peak_rss_per_doc_byte"] = peakRssBytes() / static_cast<double>(records()->size());
 }
 BENCHMARK(BM_RecordsIntoVars)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RecordsWellFormednessOnly(benchmark::State& state) {
-  const std::string& doc = records();
+  const std::string& doc = *records();
   for (auto _ : state) {
     const yamlgen::frontend::JsonReadResult read = yamlgen::frontend::readJsonDocument(doc);
     benchmark::DoNotOptimize(read.error.data());
@@ -106,8 +108,8 @@ BENCHMARK(BM_RecordsWellFormednessOnly)->Unit(benchmark::kMillisecond)->UseRealT
 // take two of the levels, arrays the rest.
 void BM_DeepestNesting(benchmark::State& state) {
   const std::size_t arrays = yamlgen::frontend::kMaxJsonDepth - 2;
-  const std::string doc =
-      R"({"vars":{"a":)" + std::string(arrays, '[') + std::string(arrays, ']') + "}}";
+  const auto doc = std::make_shared<const std::string>(
+      R"({"vars":{"a":)" + std::string(arrays, '[') + std::string(arrays, ']') + "}}");
   decodeRepeatedly(state, doc);
 }
 BENCHMARK(BM_DeepestNesting)->Unit(benchmark::kMicrosecond);
@@ -127,7 +129,7 @@ void BM_HugeString(benchmark::State& state) {
   std::string doc = R"({"vars":{"s":")";
   doc.append(kDocumentBytes, 'x');
   doc += "\"}}";
-  decodeRepeatedly(state, doc);
+  decodeRepeatedly(state, std::make_shared<const std::string>(std::move(doc)));
 }
 BENCHMARK(BM_HugeString)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -40,7 +40,7 @@ void appendMap(std::string& out, const Value& map, const Directive& d) {
   for (const value::MapEntry& entry : map.asMap()) {
     if (!first) out += separator;
     first = false;
-    appendElement(out, entry.key, d);
+    appendElement(out, entry.key.toValue(), d);
     out += ':';
     appendElement(out, entry.value, d);
   }

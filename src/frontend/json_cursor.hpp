@@ -34,6 +34,8 @@ class JsonCursor {
   // After a String token: its unescaped text. Points into the document when
   // nothing needed rewriting, else into `scratch`.
   std::string_view string(std::string& scratch) const;
+  // Whether string() returns the document's own bytes.
+  bool stringIsVerbatim() const { return !stringNeedsDecoding_; }
 
   // After a Number token: the number exactly as written.
   std::string_view number() const { return token_; }

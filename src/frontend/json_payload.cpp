@@ -184,10 +184,16 @@ class PayloadDecoder {
 
 }  // namespace
 
-PayloadResult payloadFromJson(std::string_view document) {
-  const JsonReadResult read = readJsonDocument(document);
+PayloadResult payloadFromJson(std::shared_ptr<const std::string> document) {
+  const JsonReadResult read = readJsonDocument(*document);
   if (!read.document) return {Payload{}, read.error};
-  return PayloadDecoder(*read.document).decode();
+  PayloadResult result = PayloadDecoder(*read.document).decode();
+  result.payload.document = std::move(document);
+  return result;
+}
+
+PayloadResult payloadFromJson(std::string_view document) {
+  return payloadFromJson(std::make_shared<const std::string>(document));
 }
 
 }  // namespace yamlgen::frontend

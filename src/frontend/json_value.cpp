@@ -56,9 +56,43 @@ bool hasMagnitudeAtLeastOne(std::string_view text) {
   return leading + (negative ? -exponent : exponent) >= 0;
 }
 
+// The common short numbers, read exactly: when the digits form an integer of
+// at most 53 bits and the power of ten is at most 22, both are exact doubles
+// and the one multiplication or division rounds correctly. nullopt for any
+// other number.
+std::optional<double> readSmallNumber(std::string_view text) {
+  using json_scan::isDigit;
+  constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
+  constexpr int kMaxDigits = 19;  // cannot overflow 64 bits
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr int kMaxPower = 22;
+  const bool negative = text.front() == '-';
+  std::size_t pos = negative ? 1 : 0;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int power = 0;
+  for (; pos < text.size() && isDigit(static_cast<unsigned char>(text[pos])); ++pos, ++digits)
+    mantissa = mantissa * 10 + static_cast<unsigned>(text[pos] - '0');
+  if (pos < text.size() && text[pos] == '.') {
+    for (++pos; pos < text.size() && isDigit(static_cast<unsigned char>(text[pos]));
+         ++pos, ++digits, --power)
+      mantissa = mantissa * 10 + static_cast<unsigned>(text[pos] - '0');
+  }
+  if (pos != text.size() || digits > kMaxDigits || mantissa > kExactMantissa ||
+      power < -kMaxPower) {
+    return std::nullopt;  // an exponent, or too many digits
+  }
+  double result = static_cast<double>(mantissa);
+  if (power < 0) result /= kPowersOfTen[-power];
+  return negative ? -result : result;
+}
+
 }  // namespace
 
 std::optional<double> jsonNumberToDouble(std::string_view text) {
+  if (const std::optional<double> small = readSmallNumber(text)) return small;
   double result = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), result);
   (void)end;
@@ -74,7 +108,7 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonCursor& cursor, JsonToken f
   pending_.clear();
   for (JsonToken token = first;; token = cursor.next()) {
     if (token == JsonToken::String && expectsMemberName()) {
-      pending_.push_back(sharedString(cursor.string(scratch_)));
+      pending_.push_back(text(cursor));
       continue;
     }
     Value done;
@@ -90,7 +124,7 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonCursor& cursor, JsonToken f
         done = closeArray();
         break;
       case JsonToken::String:
-        done = sharedString(cursor.string(scratch_));
+        done = text(cursor);
         break;
       case JsonToken::Number:
         done = number(cursor.number(), result);
@@ -135,17 +169,22 @@ std::uint32_t shortTextHash(std::string_view text) {
 
 }  // namespace
 
-Value JsonValueBuilder::sharedString(std::string_view text) {
-  if (text.size() > kMaxSharedLength) return Value::string(text, arena_);
+Value JsonValueBuilder::text(const JsonCursor& cursor) {
+  if (cursor.stringIsVerbatim()) return Value::stringView(cursor.string(scratch_));
+  return Value::string(cursor.string(scratch_), arena_);
+}
+
+value::MapKey JsonValueBuilder::memberName(const Value& name) {
+  const std::string_view text = name.asString();
+  if (text.size() > kMaxSharedLength) return value::MapKey(Value::string(text, arena_));
   const std::uint32_t hash = shortTextHash(text);
-  if (shared_.empty()) shared_.resize(kSharedSlots);
-  SharedText& slot = shared_[hash % kSharedSlots];
-  if (slot.value.isMissing() || slot.hash != hash || slot.text != text) {
-    slot.value = Value::string(text, arena_);
-    slot.text = slot.value.asString();
+  if (names_.empty()) names_.resize(kSharedSlots);
+  SharedName& slot = names_[hash % kSharedSlots];
+  if (!slot.key || slot.hash != hash || slot.key->asString() != text) {
+    slot.key = value::MapKey(Value::string(text, arena_));
     slot.hash = hash;
   }
-  return slot.value;
+  return *slot.key;
 }
 
 Value JsonValueBuilder::number(std::string_view text, Result& result) {
@@ -168,7 +207,7 @@ Value JsonValueBuilder::closeObject() {
   // The scratch list is reused from object to object, so it stops growing.
   entries_.clear();
   for (std::size_t i = base; i < pending_.size(); i += 2) {
-    entries_.push_back({std::move(pending_[i]), std::move(pending_[i + 1])});
+    entries_.push_back({memberName(pending_[i]), std::move(pending_[i + 1])});
   }
   pending_.resize(base);
   // Value::mapFrom keeps the last of repeated names.

@@ -21,9 +21,9 @@ namespace yamlgen::frontend {
 std::optional<double> jsonNumberToDouble(std::string_view text);
 
 // Builds Values with an explicit stack, so nesting costs heap, never native
-// stack. Keep one builder per document: it reuses its buffers and shares
-// short texts that repeat, as member names and many values do in arrays of
-// records (Strings are immutable, so sharing one is safe).
+// stack. Texts that need no unescaping view the document's bytes, which must
+// outlive the values. Keep one builder per document: it reuses its buffers
+// and shares the member names that repeat from record to record.
 class JsonValueBuilder {
  public:
   struct Result {
@@ -45,14 +45,15 @@ class JsonValueBuilder {
     std::size_t base;  // index in pending_ of the first element (objects: name, value, ...)
   };
 
-  // Texts up to this length are looked up among recently seen ones; longer
+  // Names up to this length are looked up among recently seen ones; longer
   // ones rarely repeat and would cost more to hash and compare.
   static constexpr std::size_t kMaxSharedLength = 32;
-  // Slots of the direct-mapped cache of recent texts; a power of two.
+  // Slots of the direct-mapped cache of recent names; a power of two.
   static constexpr std::size_t kSharedSlots = 4096;
 
   bool expectsMemberName() const;
-  value::Value sharedString(std::string_view text);
+  value::Value text(const JsonCursor& cursor);
+  value::MapKey memberName(const value::Value& name);
   value::Value number(std::string_view text, Result& result);
   value::Value closeArray();
   value::Value closeObject();
@@ -62,12 +63,11 @@ class JsonValueBuilder {
   std::vector<value::Value> pending_;
   std::vector<value::MapEntry> entries_;  // reused while closing objects
   std::string scratch_;
-  struct SharedText {
-    value::Value value;
-    std::string_view text;  // the value's own bytes, kept at hand for comparing
+  struct SharedName {
+    std::optional<value::MapKey> key;
     std::uint32_t hash = 0;
   };
-  std::vector<SharedText> shared_;  // kSharedSlots once the first text arrives
+  std::vector<SharedName> names_;  // kSharedSlots once the first name arrives
 };
 
 }  // namespace yamlgen::frontend

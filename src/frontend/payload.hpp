@@ -14,8 +14,10 @@ struct Payload {
   std::string Template;      // template key
   std::string TemplateFile;  // explicit template path; wins over Template when not blank
   std::string Output;        // output path; written when not blank
-  // Storage of the values read from a JSON document; declared before Vars
-  // so that it outlives them.
+  // Where the values read from a JSON document live: texts view the
+  // document's bytes, the rest is built in the arena. Declared before Vars
+  // so that both outlive them.
+  std::shared_ptr<const std::string> document;
   std::shared_ptr<value::Arena> storage;
   value::Value Vars = value::Value::absentMap();  // a Map, possibly absent
 };

@@ -195,7 +195,7 @@ Flow Evaluator::rangeLoop(const BranchNode& range, const Value& collection,
       const auto entries = collection.asMap();
       for (; iterations < entries.size() && flow == Flow::Normal; ++iterations) {
         const value::MapEntry& entry = entries[iterations];
-        flow = rangeIteration(range, bodyMark, entry.key, entry.value.asSlot());
+        flow = rangeIteration(range, bodyMark, entry.key.toValue(), entry.value.asSlot());
       }
       break;
     }

@@ -3,7 +3,9 @@
 #include "value/arena.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace yamlgen::value {
@@ -13,15 +15,19 @@ struct ComplexObj : HeapObject {
   Complex number{};
 };
 
-// An original list holds its items after the header; a slice looks into the
-// storage of the list that owns the items and keeps a reference to it.
+// A list holds its items after the header. A slice is a list that looks into
+// the items of the list that owns them, and keeps a reference to it.
 struct ListObj : HeapObject {
+  bool isSlice = false;
   std::size_t length = 0;
-  std::size_t capacity = 0;
-  std::size_t ownCount = 0;  // items constructed after this header
-  const Value* items = nullptr;
-  ListObj* owner = nullptr;  // set for a slice
   Value* inlineItems() { return reinterpret_cast<Value*>(this + 1); }
+  const Value* inlineItems() const { return reinterpret_cast<const Value*>(this + 1); }
+};
+
+struct SliceObj : ListObj {
+  std::size_t capacity = 0;
+  const Value* items = nullptr;
+  ListObj* owner = nullptr;
 };
 
 // Entries follow the header, sorted by key.
@@ -31,9 +37,12 @@ struct MapObj : HeapObject {
   const MapEntry* entries() const { return reinterpret_cast<const MapEntry*>(this + 1); }
 };
 
-static_assert(sizeof(ListObj) % alignof(Value) == 0);
+static_assert(sizeof(StringObj) == 16);
+static_assert(sizeof(ListObj) == 16 && sizeof(ListObj) % alignof(Value) == 0);
 static_assert(sizeof(MapObj) % alignof(MapEntry) == 0);
 
+// Arena objects start pinned, so that counted references to them (map keys,
+// slices) never free them.
 template <typename Header, typename Item>
 Header* allocateWithItems(std::size_t count, Arena* arena = nullptr) {
   const std::size_t bytes = sizeof(Header) + count * sizeof(Item);
@@ -41,10 +50,6 @@ Header* allocateWithItems(std::size_t count, Arena* arena = nullptr) {
   auto* header = new (arena->allocate(bytes)) Header;
   header->refs = kPinnedRefs;
   return header;
-}
-
-void releaseList(ListObj* list) noexcept {
-  if (--list->refs == 0) destroy(list, ValueKind::List);
 }
 
 void destroy(HeapObject* object, ValueKind kind) noexcept {
@@ -60,11 +65,16 @@ void destroy(HeapObject* object, ValueKind kind) noexcept {
       return;
     case ValueKind::List: {
       auto* list = static_cast<ListObj*>(object);
-      std::destroy_n(list->inlineItems(), list->ownCount);
-      ListObj* owner = list->owner;
+      if (list->isSlice) {
+        auto* slice = static_cast<SliceObj*>(list);
+        ListObj* owner = slice->owner;
+        delete slice;
+        if (--owner->refs == 0) destroy(owner, ValueKind::List);
+        return;
+      }
+      std::destroy_n(list->inlineItems(), list->length);
       list->~ListObj();
       ::operator delete(list);
-      if (owner != nullptr) releaseList(owner);
       return;
     }
     case ValueKind::Map: {
@@ -84,6 +94,7 @@ void destroy(HeapObject* object, ValueKind kind) noexcept {
 using detail::ComplexObj;
 using detail::ListObj;
 using detail::MapObj;
+using detail::SliceObj;
 using detail::StringObj;
 
 namespace {
@@ -93,8 +104,32 @@ const MapObj& emptyMapObj() {
   return empty;
 }
 
+// Byte order of two texts, eight bytes at a time: map keys are short, and a
+// library call per comparison cost more than the comparison.
+bool textLess(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  for (; i + 8 <= common; i += 8) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) {
+        x = __builtin_bswap64(x);
+        y = __builtin_bswap64(y);
+      }
+      return x < y;
+    }
+  }
+  for (; i < common; ++i) {
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+  }
+  return a.size() < b.size();
+}
+
 bool keyLess(const MapEntry& a, const MapEntry& b) {
-  return a.key.asString() < b.key.asString();
+  return textLess(a.key.asString(), b.key.asString());
 }
 
 // Stable, so that among equal keys the document order survives and the last
@@ -116,6 +151,14 @@ void sortEntries(std::span<MapEntry> entries) {
 }
 
 }  // namespace
+
+Value Value::counted(ValueKind kind, detail::HeapObject* object, const Arena* arena) {
+  Value v;
+  v.kind_ = kind;
+  v.payload_.object = object;
+  if (arena == nullptr) v.flags_ = kCountedFlag;
+  return v;
+}
 
 Value Value::nil() {
   Value v;
@@ -151,12 +194,9 @@ Value Value::real(double d) {
 }
 
 Value Value::complex(double re, double im) {
-  Value v;
-  v.kind_ = ValueKind::Complex;
   auto* obj = new ComplexObj;
   obj->number = {re, im};
-  v.payload_.object = obj;
-  return v;
+  return counted(ValueKind::Complex, obj, nullptr);
 }
 
 Value Value::string(std::string_view text) {
@@ -166,14 +206,21 @@ Value Value::string(std::string_view text, Arena& arena) {
   return makeString(text, &arena);
 }
 
+Value Value::stringView(std::string_view text) {
+  if (text.size() > std::numeric_limits<std::uint32_t>::max()) return string(text);
+  Value v;
+  v.kind_ = ValueKind::String;
+  v.flags_ = kViewFlag;
+  v.viewLength_ = static_cast<std::uint32_t>(text.size());
+  v.payload_.chars = text.data();
+  return v;
+}
+
 Value Value::makeString(std::string_view text, Arena* arena) {
   auto* obj = detail::allocateWithItems<StringObj, char>(text.size(), arena);
   obj->size = text.size();
   if (!text.empty()) std::memcpy(obj->chars(), text.data(), text.size());
-  Value v;
-  v.kind_ = ValueKind::String;
-  v.payload_.object = obj;
-  return v;
+  return counted(ValueKind::String, obj, arena);
 }
 
 Value Value::listFrom(std::span<Value> items) {
@@ -186,27 +233,26 @@ Value Value::listFrom(std::span<Value> items, Arena& arena) {
 Value Value::makeList(std::span<Value> items, Arena* arena) {
   auto* obj = detail::allocateWithItems<ListObj, Value>(items.size(), arena);
   std::uninitialized_move(items.begin(), items.end(), obj->inlineItems());
-  obj->ownCount = obj->length = obj->capacity = items.size();
-  obj->items = obj->inlineItems();
-  Value v;
-  v.kind_ = ValueKind::List;
-  v.payload_.object = obj;
-  return v;
+  obj->length = items.size();
+  return counted(ValueKind::List, obj, arena);
 }
 
 Value Value::sliceOf(const Value& base, std::size_t low, std::size_t high, std::size_t capacity) {
-  const auto* from = static_cast<const ListObj*>(base.payload_.object);
-  auto* owner = from->owner != nullptr ? from->owner : const_cast<ListObj*>(from);
+  auto* from = static_cast<ListObj*>(base.payload_.object);
+  ListObj* owner = from;
+  const Value* items = from->inlineItems();
+  if (from->isSlice) {
+    owner = static_cast<SliceObj*>(from)->owner;
+    items = static_cast<SliceObj*>(from)->items;
+  }
   ++owner->refs;
-  auto* obj = new (::operator new(sizeof(ListObj))) ListObj;
+  auto* obj = new SliceObj;
+  obj->isSlice = true;
   obj->owner = owner;
-  obj->items = from->items + low;
+  obj->items = items + low;
   obj->length = high - low;
   obj->capacity = capacity;
-  Value v;
-  v.kind_ = ValueKind::List;
-  v.payload_.object = obj;
-  return v;
+  return counted(ValueKind::List, obj, nullptr);
 }
 
 Value Value::mapFrom(std::span<MapEntry> entries) {
@@ -234,10 +280,7 @@ Value Value::makeMap(std::span<MapEntry> entries, Arena* arena) {
     new (out++) MapEntry(std::move(entries[i]));
   }
   obj->count = distinct;
-  Value v;
-  v.kind_ = ValueKind::Map;
-  v.payload_.object = obj;
-  return v;
+  return counted(ValueKind::Map, obj, arena);
 }
 
 Value Value::map(std::vector<MapEntry> entries) {
@@ -256,7 +299,11 @@ Complex Value::asComplex() const {
 
 ListView Value::asList() const {
   const auto* obj = static_cast<const ListObj*>(payload_.object);
-  return {{obj->items, obj->length}, obj->capacity};
+  if (obj->isSlice) {
+    const auto* slice = static_cast<const SliceObj*>(obj);
+    return {{slice->items, slice->length}, slice->capacity};
+  }
+  return {{obj->inlineItems(), obj->length}, obj->length};
 }
 
 std::span<const MapEntry> Value::asMap() const {
@@ -266,9 +313,9 @@ std::span<const MapEntry> Value::asMap() const {
 
 const Value* Value::find(std::string_view key) const {
   auto entries = asMap();
-  auto it =
-      std::lower_bound(entries.begin(), entries.end(), key,
-                       [](const MapEntry& e, std::string_view k) { return e.key.asString() < k; });
+  auto it = std::lower_bound(
+      entries.begin(), entries.end(), key,
+      [](const MapEntry& e, std::string_view k) { return textLess(e.key.asString(), k); });
   if (it == entries.end() || it->key.asString() != key) return nullptr;
   return &it->value;
 }
@@ -276,10 +323,26 @@ const Value* Value::find(std::string_view key) const {
 std::uintptr_t Value::identity() const {
   if (payload_.object == nullptr) return 0;
   if (kind_ == ValueKind::List) {
-    const auto* obj = static_cast<const ListObj*>(payload_.object);
-    if (obj->capacity > 0) return reinterpret_cast<std::uintptr_t>(obj->items);
+    const ListView list = asList();
+    if (list.capacity > 0) return reinterpret_cast<std::uintptr_t>(list.items.data());
   }
   return reinterpret_cast<std::uintptr_t>(payload_.object);
+}
+
+MapKey::MapKey(const Value& text) {
+  // A viewed text is copied: keys must not depend on bytes they do not own.
+  const Value owned = (text.flags_ & Value::kViewFlag) ? Value::string(text.asString()) : text;
+  text_ = static_cast<StringObj*>(owned.payload_.object);
+  ++text_->refs;
+}
+
+Value MapKey::toValue() const {
+  ++text_->refs;
+  return Value::counted(ValueKind::String, text_, nullptr);
+}
+
+void MapKey::release() noexcept {
+  if (text_ != nullptr && --text_->refs == 0) detail::destroy(text_, ValueKind::String);
 }
 
 }  // namespace yamlgen::value

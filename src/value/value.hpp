@@ -2,7 +2,8 @@
 // The data a template sees. A Value is 16 bytes: a kind, a few flags and an
 // 8-byte payload. Texts, lists, maps and complex numbers live in immutable,
 // reference-counted heap objects that hold their contents inline, so copying
-// a Value never copies contents and building one allocates once.
+// a Value never copies contents and building one allocates once. A text may
+// instead view bytes that outlive it, such as those of a JSON document.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,7 @@ namespace yamlgen::value {
 enum class ValueKind : std::uint8_t { Missing, Nil, Bool, Int, Float, Complex, String, List, Map };
 
 class Value;
+class MapKey;
 struct MapEntry;
 
 class Arena;
@@ -60,19 +62,26 @@ class Value {
  public:
   Value() noexcept : kind_(ValueKind::Missing) {}
   Value(const Value& other) noexcept
-      : kind_(other.kind_), flags_(other.flags_), payload_(other.payload_) {
+      : kind_(other.kind_),
+        flags_(other.flags_),
+        viewLength_(other.viewLength_),
+        payload_(other.payload_) {
     retain();
   }
   Value(Value&& other) noexcept
-      : kind_(other.kind_), flags_(other.flags_), payload_(other.payload_) {
+      : kind_(other.kind_),
+        flags_(other.flags_),
+        viewLength_(other.viewLength_),
+        payload_(other.payload_) {
     other.kind_ = ValueKind::Missing;
-    other.payload_.object = nullptr;
+    other.flags_ = 0;
   }
   Value& operator=(const Value& other) noexcept {
     other.retain();
     release();
     kind_ = other.kind_;
     flags_ = other.flags_;
+    viewLength_ = other.viewLength_;
     payload_ = other.payload_;
     return *this;
   }
@@ -81,9 +90,10 @@ class Value {
       release();
       kind_ = other.kind_;
       flags_ = other.flags_;
+      viewLength_ = other.viewLength_;
       payload_ = other.payload_;
       other.kind_ = ValueKind::Missing;
-      other.payload_.object = nullptr;
+      other.flags_ = 0;
     }
     return *this;
   }
@@ -97,6 +107,9 @@ class Value {
   static Value real(double d);
   static Value complex(double re, double im);
   static Value string(std::string_view text);
+  // A String viewing `text`, whose bytes must outlive the value and every
+  // copy of it; nothing is copied or counted.
+  static Value stringView(std::string_view text);
   // Moves the items into the new list.
   static Value listFrom(std::span<Value> items);
   // The same three, with storage from `arena`, which must outlive the value
@@ -141,6 +154,7 @@ class Value {
   double asFloat() const { return payload_.real; }
   Complex asComplex() const;
   std::string_view asString() const {
+    if (flags_ & kViewFlag) return {payload_.chars, viewLength_};
     const auto* s = static_cast<const detail::StringObj*>(payload_.object);
     return {s->chars(), s->size};
   }
@@ -153,36 +167,84 @@ class Value {
   std::uintptr_t identity() const;
 
  private:
+  friend class MapKey;
+
   static constexpr std::uint8_t kByteFlag = 1;
   static constexpr std::uint8_t kSlotFlag = 2;
+  // The payload is a heap object this value holds a reference to. Values in
+  // an Arena and viewed texts are not counted.
+  static constexpr std::uint8_t kCountedFlag = 4;
+  // A String whose payload points at its bytes, viewLength_ long.
+  static constexpr std::uint8_t kViewFlag = 8;
 
   static Value makeString(std::string_view text, Arena* arena);
   static Value makeList(std::span<Value> items, Arena* arena);
   static Value makeMap(std::span<MapEntry> entries, Arena* arena);
 
-  bool onHeap() const { return kind_ >= ValueKind::Complex && payload_.object != nullptr; }
+  static Value counted(ValueKind kind, detail::HeapObject* object, const Arena* arena);
+
   void retain() const {
-    if (onHeap()) ++payload_.object->refs;
+    if (flags_ & kCountedFlag) ++payload_.object->refs;
   }
   void release() {
-    if (onHeap() && --payload_.object->refs == 0) detail::destroy(payload_.object, kind_);
+    if ((flags_ & kCountedFlag) && --payload_.object->refs == 0) {
+      detail::destroy(payload_.object, kind_);
+    }
   }
 
   ValueKind kind_;
   std::uint8_t flags_ = 0;
+  std::uint32_t viewLength_ = 0;  // fills what would be padding
   union Payload {
     bool boolean;
     std::int64_t integer;
     double real;
     detail::HeapObject* object;
+    const char* chars;
   } payload_{.object = nullptr};
 };
 
 static_assert(sizeof(Value) == 16, "values are copied constantly; keep them small");
 
+// A map's key: a counted text held by a bare pointer, which keeps an entry
+// at 24 bytes. Keys repeat across the maps of a document, so sharing them
+// costs little.
+class MapKey {
+ public:
+  // `text` must be a String. Implicit, so that entries read {Value::string("k"), v}.
+  MapKey(const Value& text);  // NOLINT(google-explicit-constructor)
+  MapKey(const MapKey& other) noexcept : text_(other.text_) { ++text_->refs; }
+  MapKey(MapKey&& other) noexcept : text_(std::exchange(other.text_, nullptr)) {}
+  MapKey& operator=(const MapKey& other) noexcept {
+    ++other.text_->refs;
+    release();
+    text_ = other.text_;
+    return *this;
+  }
+  MapKey& operator=(MapKey&& other) noexcept {
+    if (this != &other) {
+      release();
+      text_ = std::exchange(other.text_, nullptr);
+    }
+    return *this;
+  }
+  ~MapKey() { release(); }
+
+  std::string_view asString() const { return {text_->chars(), text_->size}; }
+  // The key as a String value, sharing its bytes.
+  Value toValue() const;
+
+ private:
+  void release() noexcept;
+
+  detail::StringObj* text_;
+};
+
 struct MapEntry {
-  Value key;  // always a String
+  MapKey key;
   Value value;
 };
+
+static_assert(sizeof(MapEntry) == 24, "maps of records hold many entries; keep them small");
 
 }  // namespace yamlgen::value

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <random>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -173,6 +175,39 @@ TEST(JsonNumberToDouble, NearestDoubleWithUnderflowAndOverflow) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(jsonNumberToDouble(text).has_value());
   }
+}
+
+// The short numbers read without the general reader must round exactly as it does.
+TEST(JsonNumberToDouble, ShortNumbersAgreeWithTheGeneralReader) {
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 200000; ++i) {
+    const int integerDigits = 1 + static_cast<int>(random() % 19);
+    const int fractionDigits = static_cast<int>(random() % 24);
+    std::string text = random() % 2 ? "-" : "";
+    text += std::to_string(random() % 10 == 0 ? 0 : 1 + random() % 9);
+    for (int d = 1; d < integerDigits && text.back() != '0'; ++d)
+      text += static_cast<char>('0' + random() % 10);
+    if (fractionDigits > 0) text += '.';
+    for (int d = 0; d < fractionDigits; ++d)
+      text += static_cast<char>('0' + random() % 10);
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    const std::optional<double> d = jsonNumberToDouble(text);
+    ASSERT_TRUE(d.has_value()) << text;
+    ASSERT_EQ(*d, expected) << text;
+    ASSERT_EQ(std::signbit(*d), std::signbit(expected)) << text;
+  }
+}
+
+TEST(PayloadFromJson, VarsKeepTheirDocumentAlive) {
+  PayloadResult result;
+  {
+    const std::string document = R"({"vars":{"name":"api","list":["x"]}})";
+    result = payloadFromJson(std::string_view(document));
+  }
+  const Payload copy = result.payload;
+  result = PayloadResult{};
+  EXPECT_EQ(value::defaultForm(copy.Vars), "map[list:[x] name:api]");
 }
 
 TEST(PayloadFromJson, TypeMismatches) {
