@@ -97,8 +97,8 @@ BENCHMARK(BM_RecordsIntoVars)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_RecordsWellFormednessOnly(benchmark::State& state) {
   const std::string& doc = *records();
   for (auto _ : state) {
-    const yamlgen::frontend::JsonReadResult read = yamlgen::frontend::readJsonDocument(doc);
-    benchmark::DoNotOptimize(read.error.data());
+    const std::string error = yamlgen::frontend::jsonSyntaxError(doc);
+    benchmark::DoNotOptimize(error.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
 }

@@ -57,11 +57,10 @@ void checkValue(const yamlgen::value::Value& v) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const yamlgen::frontend::JsonReadResult read = yamlgen::frontend::readJsonDocument(bytes);
+  const std::string syntaxError = yamlgen::frontend::jsonSyntaxError(bytes);
   const yamlgen::frontend::PayloadResult result = yamlgen::frontend::payloadFromJson(bytes);
-  if (!read.document) {
-    check(!read.error.empty());
-    check(result.error == read.error);
+  if (!syntaxError.empty()) {
+    check(result.error == syntaxError);
     return 0;
   }
   if (result.error) {

@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/json_cursor.hpp"
 #include "frontend/json_reader.hpp"
 #include "frontend/json_value.hpp"
 #include "unicode/unicode.hpp"
@@ -82,31 +81,38 @@ std::string typeMismatch(std::string_view found, std::string_view where,
   return message;
 }
 
-// Fills a Payload from a well-formed document, member by member. Only the
-// first type mismatch is kept; decoding goes on to the end regardless.
+// Fills a Payload from a document, member by member, as the reader tests it.
+// Only the first type mismatch is kept and decoding goes on to the end; a
+// syntax error anywhere drops everything decoded and wins over any mismatch.
 class PayloadDecoder {
  public:
-  explicit PayloadDecoder(const JsonDocument& document)
-      : cursor_(document), values_(newStorage(payload_)) {}
+  explicit PayloadDecoder(std::string_view document)
+      : reader_(document), values_(newStorage(payload_)) {}
 
   PayloadResult decode() {
-    const JsonToken first = cursor_.next();
+    const JsonToken first = reader_.next();
     if (first == JsonToken::BeginObject) {
       members();
-    } else if (first != JsonToken::Null) {
-      mismatch(kindName(first), "the document", "Payload");
+    } else {
+      if (first != JsonToken::Null && first != JsonToken::Error) {
+        mismatch(kindName(first), "the document", "Payload");
+      }
+      reader_.skipValue(first);
     }
+    // Only white space may follow the value.
+    if (reader_.next() == JsonToken::Error) return {Payload{}, reader_.error()};
     return {std::move(payload_), std::move(mismatch_)};
   }
 
  private:
   void members() {
     std::string nameScratch;
-    for (JsonToken token = cursor_.next(); token != JsonToken::EndObject; token = cursor_.next()) {
-      const MemberName* name = matchMember(cursor_.string(nameScratch));
-      const JsonToken first = cursor_.next();
+    for (JsonToken token = reader_.next(); token == JsonToken::String; token = reader_.next()) {
+      const MemberName* name = matchMember(reader_.string(nameScratch));
+      const JsonToken first = reader_.next();
+      if (first == JsonToken::Error) return;
       if (name == nullptr) {
-        cursor_.skipValue(first);
+        reader_.skipValue(first);
       } else if (name->member == Member::Vars) {
         vars(*name, first);
       } else {
@@ -129,10 +135,10 @@ class PayloadDecoder {
   void textField(const MemberName& name, JsonToken first) {
     if (first == JsonToken::String) {
       std::string scratch;
-      *field(name.member) = std::string(cursor_.string(scratch));
+      *field(name.member) = std::string(reader_.string(scratch));
     } else if (first != JsonToken::Null) {
       mismatch(kindName(first), where(name), "string");
-      cursor_.skipValue(first);
+      reader_.skipValue(first);
     }
   }
 
@@ -143,10 +149,11 @@ class PayloadDecoder {
     }
     if (first != JsonToken::BeginObject) {
       mismatch(kindName(first), where(name), "map[string]interface {}");
-      cursor_.skipValue(first);
+      reader_.skipValue(first);
       return;
     }
-    JsonValueBuilder::Result built = values_.build(cursor_, first);
+    JsonValueBuilder::Result built = values_.build(reader_, first);
+    if (built.value.isMissing()) return;  // a syntax error
     if (built.overflowingNumber) {
       mismatch("number " + *built.overflowingNumber, where(name), "float64");
     }
@@ -176,7 +183,7 @@ class PayloadDecoder {
     if (!mismatch_) mismatch_ = typeMismatch(found, where, expected);
   }
 
-  JsonCursor cursor_;
+  JsonReader reader_;
   Payload payload_;
   JsonValueBuilder values_;
   std::optional<std::string> mismatch_;
@@ -185,9 +192,7 @@ class PayloadDecoder {
 }  // namespace
 
 PayloadResult payloadFromJson(std::shared_ptr<const std::string> document) {
-  const JsonReadResult read = readJsonDocument(*document);
-  if (!read.document) return {Payload{}, read.error};
-  PayloadResult result = PayloadDecoder(*read.document).decode();
+  PayloadResult result = PayloadDecoder(*document).decode();
   result.payload.document = std::move(document);
   return result;
 }

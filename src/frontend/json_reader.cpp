@@ -1,9 +1,8 @@
 #include "frontend/json_reader.hpp"
 
-#include <cstdint>
-#include <vector>
-
 #include "frontend/json_scan.hpp"
+#include "frontend/json_text.hpp"
+#include "unicode/unicode.hpp"
 
 namespace yamlgen::frontend {
 namespace {
@@ -45,241 +44,272 @@ std::string quoteByte(unsigned char byte) {
   return text;
 }
 
-enum class Container : std::uint8_t { Array, Object };
-
-// What the next bytes must be.
-enum class Expect : std::uint8_t {
-  Value,            // at the start, after ":" and after "," in an array
-  ValueOrArrayEnd,  // after "["
-  KeyOrObjectEnd,   // after "{"
-  Key,              // after "," in an object
-  Colon,            // after a member name
-  AfterValue,       // after any complete value
-  Done,
-  Failed,
-};
-
-// An iterative test with an explicit stack of open containers, so the native
-// stack never grows with the nesting of the document. The end of the input
-// reads as one space: where a space is invalid (inside a number, a literal or
-// an escape) that position's error names ' ', elsewhere the document is
-// merely unfinished.
-class WellFormednessTest {
- public:
-  explicit WellFormednessTest(std::string_view bytes) : bytes_(bytes) {}
-
-  // The syntax message, or empty when the document is well formed.
-  std::string run() {
-    Expect expect = Expect::Value;
-    while (expect != Expect::Done && expect != Expect::Failed)
-      expect = step(expect);
-    return error_;
+bool isValidUtf8(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const unicode::Decoded d = unicode::decodeUtf8(text, pos);
+    if (d.rune == unicode::kReplacementChar && d.width == 1) return false;
+    pos += d.width;
   }
-
- private:
-  Expect step(Expect expect) {
-    switch (expect) {
-      case Expect::Value:
-        return skipToToken() ? beginValue() : unexpectedEnd();
-      case Expect::ValueOrArrayEnd:
-        if (!skipToToken()) return unexpectedEnd();
-        return current() == ']' ? closeContainer() : beginValue();
-      case Expect::KeyOrObjectEnd:
-        if (!skipToToken()) return unexpectedEnd();
-        return current() == '}' ? closeContainer() : key();
-      case Expect::Key:
-        return skipToToken() ? key() : unexpectedEnd();
-      case Expect::Colon:
-        if (!skipToToken()) return unexpectedEnd();
-        if (current() != ':') return fail(current(), "after object key");
-        ++pos_;
-        return Expect::Value;
-      case Expect::AfterValue:
-        return afterValue();
-      default:
-        return expect;
-    }
-  }
-
-  // The byte at `at`, or the space that stands for the end of the input.
-  unsigned char byteAt(std::size_t at) const {
-    return at < bytes_.size() ? static_cast<unsigned char>(bytes_[at]) : ' ';
-  }
-  unsigned char current() const { return byteAt(pos_); }
-
-  // Skips white space; false at the end of the input.
-  bool skipToToken() {
-    while (pos_ < bytes_.size() && isSpace(current()))
-      ++pos_;
-    return pos_ < bytes_.size();
-  }
-
-  Expect fail(unsigned char byte, std::string_view context) {
-    error_ = "invalid character " + quoteByte(byte) + " ";
-    error_ += context;
-    return Expect::Failed;
-  }
-  Expect unexpectedEnd() {
-    error_ = kUnexpectedEnd;
-    return Expect::Failed;
-  }
-
-  Expect beginValue() {
-    const unsigned char c = current();
-    switch (c) {
-      case '{':
-        return openContainer(Container::Object, Expect::KeyOrObjectEnd);
-      case '[':
-        return openContainer(Container::Array, Expect::ValueOrArrayEnd);
-      case '"':
-        return string(Expect::AfterValue);
-      case 't':
-        return literal("true");
-      case 'f':
-        return literal("false");
-      case 'n':
-        return literal("null");
-      default:
-        if (c == '-' || isDigit(c)) return number();
-        return fail(c, "looking for beginning of value");
-    }
-  }
-
-  Expect openContainer(Container container, Expect next) {
-    if (open_.size() == kMaxJsonDepth) return fail(current(), "exceeded max depth");
-    open_.push_back(container);
-    ++pos_;
-    return next;
-  }
-
-  Expect closeContainer() {
-    open_.pop_back();
-    ++pos_;
-    return Expect::AfterValue;
-  }
-
-  Expect key() {
-    if (current() != '"') return fail(current(), "looking for beginning of object key string");
-    return string(Expect::Colon);
-  }
-
-  Expect afterValue() {
-    const bool more = skipToToken();
-    if (open_.empty()) {
-      return more ? fail(current(), "after top-level value") : Expect::Done;
-    }
-    if (!more) return unexpectedEnd();
-    const unsigned char c = current();
-    if (open_.back() == Container::Object) {
-      if (c == '}') return closeContainer();
-      if (c != ',') return fail(c, "after object key:value pair");
-      ++pos_;
-      return Expect::Key;
-    }
-    if (c == ']') return closeContainer();
-    if (c != ',') return fail(c, "after array element");
-    ++pos_;
-    return Expect::Value;
-  }
-
-  // "-"? ("0" | [1-9][0-9]*) ("." [0-9]+)? ([eE] [+-]? [0-9]+)?
-  Expect number() {
-    if (current() == '-') {
-      ++pos_;
-      if (!isDigit(current())) return fail(current(), "in numeric literal");
-    }
-    if (current() == '0') {
-      ++pos_;
-    } else {
-      skipDigits();
-    }
-    if (current() == '.') {
-      ++pos_;
-      if (!isDigit(current())) return fail(current(), "after decimal point in numeric literal");
-      skipDigits();
-    }
-    if (current() == 'e' || current() == 'E') {
-      ++pos_;
-      if (current() == '+' || current() == '-') ++pos_;
-      if (!isDigit(current())) return fail(current(), "in exponent of numeric literal");
-      skipDigits();
-    }
-    return Expect::AfterValue;
-  }
-
-  void skipDigits() {
-    while (isDigit(current()))
-      ++pos_;
-  }
-
-  Expect literal(std::string_view word) {
-    for (std::size_t i = 1; i < word.size(); ++i) {
-      const unsigned char c = byteAt(pos_ + i);
-      if (c != static_cast<unsigned char>(word[i])) {
-        std::string context = "in literal ";
-        context += word;
-        context += " (expecting '";
-        context += word[i];
-        context += "')";
-        return fail(c, context);
-      }
-    }
-    pos_ += word.size();
-    return Expect::AfterValue;
-  }
-
-  // A string from its opening quote; bytes from 0x20 up pass whether or not
-  // they form valid UTF-8 (decoding replaces the invalid ones later).
-  Expect string(Expect next) {
-    ++pos_;
-    for (;;) {
-      pos_ = json_scan::skipPlainStringBytes<false>(bytes_, pos_);
-      if (pos_ >= bytes_.size()) return unexpectedEnd();
-      const unsigned char c = current();
-      if (c == '"') {
-        ++pos_;
-        return next;
-      }
-      if (c != '\\') return fail(c, "in string literal");
-      if (!escape()) return Expect::Failed;
-    }
-  }
-
-  // One escape from its backslash.
-  bool escape() {
-    const unsigned char c = byteAt(pos_ + 1);
-    if (c == 'u') {
-      for (std::size_t i = 2; i < 6; ++i) {
-        const unsigned char digit = byteAt(pos_ + i);
-        if (!isHexDigit(digit)) {
-          fail(digit, "in \\u hexadecimal character escape");
-          return false;
-        }
-      }
-      pos_ += 6;
-      return true;
-    }
-    if (std::string_view("\"\\/bfnrt").find(static_cast<char>(c)) == std::string_view::npos) {
-      fail(c, "in string escape code");
-      return false;
-    }
-    pos_ += 2;
-    return true;
-  }
-
-  std::string_view bytes_;
-  std::size_t pos_ = 0;
-  std::vector<Container> open_;
-  std::string error_;
-};
+  return true;
+}
 
 }  // namespace
 
-JsonReadResult readJsonDocument(std::string_view bytes) {
-  JsonReadResult result;
-  result.error = WellFormednessTest(bytes).run();
-  if (result.error.empty()) result.document = JsonDocument(bytes);
-  return result;
+// The end of the input reads as one space: where a space is invalid (inside a
+// number, a literal or an escape) that position's error names ' ', elsewhere
+// the document is merely unfinished.
+unsigned char JsonReader::byteAt(std::size_t at) const {
+  return at < bytes_.size() ? static_cast<unsigned char>(bytes_[at]) : ' ';
+}
+
+// Skips white space; false at the end of the input.
+bool JsonReader::skipSpace() {
+  while (pos_ < bytes_.size() && isSpace(static_cast<unsigned char>(bytes_[pos_])))
+    ++pos_;
+  return pos_ < bytes_.size();
+}
+
+JsonToken JsonReader::next() {
+  switch (expect_) {
+    case Expect::Value:
+      return skipSpace() ? beginValue() : unexpectedEnd();
+    case Expect::ValueOrArrayEnd:
+      if (!skipSpace()) return unexpectedEnd();
+      return current() == ']' ? close() : beginValue();
+    case Expect::KeyOrObjectEnd:
+      if (!skipSpace()) return unexpectedEnd();
+      return current() == '}' ? close() : memberName();
+    case Expect::Colon:
+      if (!skipSpace()) return unexpectedEnd();
+      if (current() != ':') return fail(current(), "after object key");
+      ++pos_;
+      return skipSpace() ? beginValue() : unexpectedEnd();
+    case Expect::AfterValue:
+      return afterValue();
+    case Expect::Done:
+      return JsonToken::End;
+    case Expect::Failed:
+      break;
+  }
+  return JsonToken::Error;
+}
+
+JsonToken JsonReader::beginValue() {
+  const unsigned char c = current();
+  switch (c) {
+    case '{':
+      return open(Container::Object);
+    case '[':
+      return open(Container::Array);
+    case '"':
+      return scanString(Expect::AfterValue);
+    case 't':
+      return literal("true", JsonToken::True);
+    case 'f':
+      return literal("false", JsonToken::False);
+    case 'n':
+      return literal("null", JsonToken::Null);
+    default:
+      if (c == '-' || isDigit(c)) return scanNumber();
+      return fail(c, "looking for beginning of value");
+  }
+}
+
+JsonToken JsonReader::memberName() {
+  if (current() != '"') return fail(current(), "looking for beginning of object key string");
+  return scanString(Expect::Colon);
+}
+
+JsonToken JsonReader::afterValue() {
+  const bool more = skipSpace();
+  if (open_.empty()) {
+    if (more) return fail(current(), "after top-level value");
+    expect_ = Expect::Done;
+    return JsonToken::End;
+  }
+  if (!more) return unexpectedEnd();
+  const unsigned char c = current();
+  if (open_.back() == Container::Object) {
+    if (c == '}') return close();
+    if (c != ',') return fail(c, "after object key:value pair");
+    ++pos_;
+    return skipSpace() ? memberName() : unexpectedEnd();
+  }
+  if (c == ']') return close();
+  if (c != ',') return fail(c, "after array element");
+  ++pos_;
+  return skipSpace() ? beginValue() : unexpectedEnd();
+}
+
+JsonToken JsonReader::open(Container container) {
+  if (open_.size() == kMaxJsonDepth) return fail(current(), "exceeded max depth");
+  open_.push_back(container);
+  ++pos_;
+  if (container == Container::Object) {
+    expect_ = Expect::KeyOrObjectEnd;
+    return JsonToken::BeginObject;
+  }
+  expect_ = Expect::ValueOrArrayEnd;
+  return JsonToken::BeginArray;
+}
+
+JsonToken JsonReader::close() {
+  const Container closed = open_.back();
+  open_.pop_back();
+  ++pos_;
+  expect_ = Expect::AfterValue;
+  return closed == Container::Object ? JsonToken::EndObject : JsonToken::EndArray;
+}
+
+// A string from its opening quote. Bytes from 0x20 up pass whether or not
+// they form valid UTF-8; string() replaces the invalid ones.
+JsonToken JsonReader::scanString(Expect then) {
+  const std::size_t start = ++pos_;
+  bool escaped = false;
+  bool nonAscii = false;
+  for (;;) {
+    // Once the text is known to need a look at its UTF-8, high bytes need no stop.
+    pos_ = nonAscii ? json_scan::skipPlainStringBytes<false>(bytes_, pos_)
+                    : json_scan::skipPlainStringBytes<true>(bytes_, pos_);
+    if (pos_ >= bytes_.size()) return unexpectedEnd();
+    const unsigned char c = current();
+    if (c == '"') break;
+    if (c == '\\') {
+      if (!scanEscape()) return JsonToken::Error;
+      escaped = true;
+    } else if (c >= 0x80) {
+      nonAscii = true;
+      ++pos_;
+    } else {
+      return fail(c, "in string literal");
+    }
+  }
+  token_ = bytes_.substr(start, pos_ - start);
+  ++pos_;
+  stringNeedsDecoding_ = escaped || (nonAscii && !isValidUtf8(token_));
+  expect_ = then;
+  return JsonToken::String;
+}
+
+// One escape from its backslash.
+bool JsonReader::scanEscape() {
+  const unsigned char c = byteAt(pos_ + 1);
+  if (c == 'u') {
+    for (std::size_t i = 2; i < 6; ++i) {
+      const unsigned char digit = byteAt(pos_ + i);
+      if (!isHexDigit(digit)) {
+        fail(digit, "in \\u hexadecimal character escape");
+        return false;
+      }
+    }
+    pos_ += 6;
+    return true;
+  }
+  if (std::string_view("\"\\/bfnrt").find(static_cast<char>(c)) == std::string_view::npos) {
+    fail(c, "in string escape code");
+    return false;
+  }
+  pos_ += 2;
+  return true;
+}
+
+// "-"? ("0" | [1-9][0-9]*) ("." [0-9]+)? ([eE] [+-]? [0-9]+)?
+JsonToken JsonReader::scanNumber() {
+  const std::size_t start = pos_;
+  if (current() == '-') {
+    ++pos_;
+    if (!isDigit(current())) return fail(current(), "in numeric literal");
+  }
+  if (current() == '0') {
+    ++pos_;
+  } else {
+    skipDigits();
+  }
+  if (current() == '.') {
+    ++pos_;
+    if (!isDigit(current())) return fail(current(), "after decimal point in numeric literal");
+    skipDigits();
+  }
+  if (current() == 'e' || current() == 'E') {
+    ++pos_;
+    if (current() == '+' || current() == '-') ++pos_;
+    if (!isDigit(current())) return fail(current(), "in exponent of numeric literal");
+    skipDigits();
+  }
+  token_ = bytes_.substr(start, pos_ - start);
+  expect_ = Expect::AfterValue;
+  return JsonToken::Number;
+}
+
+void JsonReader::skipDigits() {
+  while (pos_ < bytes_.size() && isDigit(static_cast<unsigned char>(bytes_[pos_])))
+    ++pos_;
+}
+
+JsonToken JsonReader::literal(std::string_view word, JsonToken token) {
+  for (std::size_t i = 1; i < word.size(); ++i) {
+    const unsigned char c = byteAt(pos_ + i);
+    if (c != static_cast<unsigned char>(word[i])) {
+      std::string context = "in literal ";
+      context += word;
+      context += " (expecting '";
+      context += word[i];
+      context += "')";
+      return fail(c, context);
+    }
+  }
+  pos_ += word.size();
+  expect_ = Expect::AfterValue;
+  return token;
+}
+
+JsonToken JsonReader::fail(unsigned char byte, std::string_view context) {
+  error_ = "invalid character " + quoteByte(byte) + " ";
+  error_ += context;
+  expect_ = Expect::Failed;
+  return JsonToken::Error;
+}
+
+JsonToken JsonReader::unexpectedEnd() {
+  error_ = kUnexpectedEnd;
+  expect_ = Expect::Failed;
+  return JsonToken::Error;
+}
+
+std::string_view JsonReader::string(std::string& scratch) const {
+  if (!stringNeedsDecoding_) return token_;
+  scratch.clear();
+  appendJsonStringText(token_, scratch);
+  return scratch;
+}
+
+void JsonReader::skipValue(JsonToken first) {
+  if (first != JsonToken::BeginObject && first != JsonToken::BeginArray) return;
+  for (std::size_t depth = 1; depth > 0;) {
+    switch (next()) {
+      case JsonToken::BeginObject:
+      case JsonToken::BeginArray:
+        ++depth;
+        break;
+      case JsonToken::EndObject:
+      case JsonToken::EndArray:
+        --depth;
+        break;
+      case JsonToken::Error:
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+std::string jsonSyntaxError(std::string_view bytes) {
+  JsonReader reader(bytes);
+  for (;;) {
+    const JsonToken token = reader.next();
+    if (token == JsonToken::End) return {};
+    if (token == JsonToken::Error) return reader.error();
+  }
 }
 
 }  // namespace yamlgen::frontend

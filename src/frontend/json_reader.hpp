@@ -1,12 +1,14 @@
 #pragma once
-// The well-formedness test of one JSON document (RFC 8259). The whole input is
-// tested before anything is decoded, so a document with an error near its end
-// yields no values at all; only a document that passed can be walked.
+// The JSON reader (RFC 8259): a pull reader that tests well-formedness as it
+// hands out tokens. A caller builds from the tokens as they come and drops
+// everything when an Error token arrives, so nothing from a document with an
+// error, even one near its end, is ever used.
 
 #include <cstddef>
-#include <optional>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace yamlgen::frontend {
 
@@ -15,28 +17,86 @@ namespace yamlgen::frontend {
 // released recursively.
 inline constexpr std::size_t kMaxJsonDepth = 10000;
 
-struct JsonReadResult;
+enum class JsonToken : std::uint8_t {
+  BeginObject,
+  EndObject,
+  BeginArray,
+  EndArray,
+  String,
+  Number,
+  True,
+  False,
+  Null,
+  End,    // past the top-level value, which was followed by nothing but white space
+  Error,  // the bytes are not well formed; see error()
+};
 
-// Messages: "unexpected end of JSON input", or "invalid character " + the
-// offending byte in single quotes + " " + what the reader was doing there.
-JsonReadResult readJsonDocument(std::string_view bytes);
-
-// A byte sequence that passed readJsonDocument. It views the bytes it was
-// read from, which must outlive it.
-class JsonDocument {
+class JsonReader {
  public:
-  std::string_view bytes() const { return bytes_; }
+  // Views `bytes`, which must outlive the reader and the texts it returns.
+  explicit JsonReader(std::string_view bytes) : bytes_(bytes) {}
+
+  // The next token. After an Error, every call returns Error again.
+  JsonToken next();
+
+  // After an Error token, the syntax message: "unexpected end of JSON input",
+  // or "invalid character " + the offending byte in single quotes + " " +
+  // what the reader was doing there.
+  const std::string& error() const { return error_; }
+
+  // After a String token: its unescaped text. Points into the document when
+  // nothing needed rewriting, else into `scratch`.
+  std::string_view string(std::string& scratch) const;
+  // Whether string() returns the document's own bytes.
+  bool stringIsVerbatim() const { return !stringNeedsDecoding_; }
+
+  // After a Number token: the number exactly as written.
+  std::string_view number() const { return token_; }
+
+  // Reads the rest of the value whose first token was `first`, unconverted.
+  void skipValue(JsonToken first);
 
  private:
-  friend JsonReadResult readJsonDocument(std::string_view bytes);
-  explicit JsonDocument(std::string_view bytes) : bytes_(bytes) {}
+  enum class Container : std::uint8_t { Array, Object };
+
+  // What the next bytes must be.
+  enum class Expect : std::uint8_t {
+    Value,            // at the start, and after "," in an array
+    ValueOrArrayEnd,  // after "["
+    KeyOrObjectEnd,   // after "{"
+    Colon,            // after a member name; a value follows it
+    AfterValue,       // after any complete value
+    Done,
+    Failed,
+  };
+
+  unsigned char byteAt(std::size_t at) const;
+  unsigned char current() const { return byteAt(pos_); }
+  bool skipSpace();
+
+  JsonToken beginValue();
+  JsonToken memberName();
+  JsonToken afterValue();
+  JsonToken open(Container container);
+  JsonToken close();
+  JsonToken scanString(Expect then);
+  bool scanEscape();
+  JsonToken scanNumber();
+  void skipDigits();
+  JsonToken literal(std::string_view word, JsonToken token);
+  JsonToken fail(unsigned char byte, std::string_view context);
+  JsonToken unexpectedEnd();
 
   std::string_view bytes_;
+  std::size_t pos_ = 0;
+  Expect expect_ = Expect::Value;
+  std::vector<Container> open_;
+  std::string_view token_;  // a string's bytes between the quotes, or a number's text
+  bool stringNeedsDecoding_ = false;
+  std::string error_;
 };
 
-struct JsonReadResult {
-  std::optional<JsonDocument> document;  // set when the input is one well-formed value
-  std::string error;                     // the syntax message otherwise
-};
+// The syntax message for `bytes`, or empty when they are one well-formed value.
+std::string jsonSyntaxError(std::string_view bytes);
 
 }  // namespace yamlgen::frontend

@@ -102,13 +102,13 @@ std::optional<double> jsonNumberToDouble(std::string_view text) {
   return text.front() == '-' ? -0.0 : 0.0;
 }
 
-JsonValueBuilder::Result JsonValueBuilder::build(JsonCursor& cursor, JsonToken first) {
+JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken first) {
   Result result;
   frames_.clear();
   pending_.clear();
-  for (JsonToken token = first;; token = cursor.next()) {
+  for (JsonToken token = first;; token = reader.next()) {
     if (token == JsonToken::String && expectsMemberName()) {
-      pending_.push_back(text(cursor));
+      pending_.push_back(text(reader));
       continue;
     }
     Value done;
@@ -124,19 +124,21 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonCursor& cursor, JsonToken f
         done = closeArray();
         break;
       case JsonToken::String:
-        done = text(cursor);
+        done = text(reader);
         break;
       case JsonToken::Number:
-        done = number(cursor.number(), result);
+        done = number(reader.number(), result);
         break;
       case JsonToken::True:
       case JsonToken::False:
         done = Value::boolean(token == JsonToken::True);
         break;
       case JsonToken::Null:
-      case JsonToken::End:
         done = Value::nil();
         break;
+      case JsonToken::End:  // never inside a value
+      case JsonToken::Error:
+        return result;
     }
     if (frames_.empty()) {
       result.value = std::move(done);
@@ -169,9 +171,9 @@ std::uint32_t shortTextHash(std::string_view text) {
 
 }  // namespace
 
-Value JsonValueBuilder::text(const JsonCursor& cursor) {
-  if (cursor.stringIsVerbatim()) return Value::stringView(cursor.string(scratch_));
-  return Value::string(cursor.string(scratch_), arena_);
+Value JsonValueBuilder::text(const JsonReader& reader) {
+  if (reader.stringIsVerbatim()) return Value::stringView(reader.string(scratch_));
+  return Value::string(reader.string(scratch_), arena_);
 }
 
 value::MapKey JsonValueBuilder::memberName(const Value& name) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/json_cursor.hpp"
+#include "frontend/json_reader.hpp"
 #include "value/arena.hpp"
 #include "value/value.hpp"
 
@@ -27,7 +27,7 @@ std::optional<double> jsonNumberToDouble(std::string_view text);
 class JsonValueBuilder {
  public:
   struct Result {
-    value::Value value;
+    value::Value value;  // Missing when the reader met a syntax error
     // The text of the first number beyond the range of a double, which was
     // put in as Nil.
     std::optional<std::string> overflowingNumber;
@@ -36,8 +36,8 @@ class JsonValueBuilder {
   // Strings, lists and maps are built in `arena`, which must outlive them.
   explicit JsonValueBuilder(value::Arena& arena) : arena_(arena) {}
 
-  // Converts the value whose first token the cursor has just returned.
-  Result build(JsonCursor& cursor, JsonToken first);
+  // Converts the value whose first token the reader has just returned.
+  Result build(JsonReader& reader, JsonToken first);
 
  private:
   struct Frame {
@@ -52,7 +52,7 @@ class JsonValueBuilder {
   static constexpr std::size_t kSharedSlots = 4096;
 
   bool expectsMemberName() const;
-  value::Value text(const JsonCursor& cursor);
+  value::Value text(const JsonReader& reader);
   value::MapKey memberName(const value::Value& name);
   value::Value number(std::string_view text, Result& result);
   value::Value closeArray();

@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/json_cursor.hpp"
 #include "frontend/json_payload.hpp"
 #include "frontend/json_reader.hpp"
 #include "frontend/json_value.hpp"
@@ -113,12 +112,13 @@ bool isValidUtf8(std::string_view text) {
 }
 
 // Every string of an accepted document decodes to valid UTF-8.
-void expectStringsDecodeToUtf8(const JsonDocument& document) {
-  JsonCursor cursor(document);
+void expectStringsDecodeToUtf8(std::string_view document) {
+  JsonReader reader(document);
   std::string scratch;
-  for (JsonToken t = cursor.next(); t != JsonToken::End; t = cursor.next()) {
+  for (JsonToken t = reader.next(); t != JsonToken::End; t = reader.next()) {
+    ASSERT_NE(t, JsonToken::Error);
     if (t == JsonToken::String) {
-      EXPECT_TRUE(isValidUtf8(cursor.string(scratch)));
+      EXPECT_TRUE(isValidUtf8(reader.string(scratch)));
     }
   }
 }
@@ -154,28 +154,28 @@ TEST(JsonCorpus, EveryDocumentMeetsItsExpectation) {
   std::size_t counted[3] = {};
   for (const Document& doc : corpus()) {
     SCOPED_TRACE(doc.name);
-    const JsonReadResult read = readJsonDocument(doc.bytes);
+    const std::string error = jsonSyntaxError(doc.bytes);
     const std::optional<std::string> payloadError = payloadFromJson(doc.bytes).error;
     switch (doc.name.front()) {
       case 'y':
         ++counted[0];
-        EXPECT_EQ(read.error, "");
+        EXPECT_EQ(error, "");
         break;
       case 'n':
         ++counted[1];
-        EXPECT_TRUE(isSyntaxMessage(read.error)) << read.error;
-        EXPECT_EQ(payloadError, read.error);
+        EXPECT_TRUE(isSyntaxMessage(error)) << error;
+        EXPECT_EQ(payloadError, error);
         break;
       default: {
         ++counted[2];
         const auto decision = kImplementationDefined.find(doc.name);
         ASSERT_NE(decision, kImplementationDefined.end()) << "no decision for this document";
-        EXPECT_EQ(read.error, decision->second);
+        EXPECT_EQ(error, decision->second);
         break;
       }
     }
-    if (read.document) {
-      expectStringsDecodeToUtf8(*read.document);
+    if (error.empty()) {
+      expectStringsDecodeToUtf8(doc.bytes);
       // An accepted document is never a syntax error to the mapping either.
       if (payloadError) {
         EXPECT_EQ(payloadError->rfind("type mismatch: ", 0), 0u) << *payloadError;
@@ -193,12 +193,10 @@ TEST(JsonCorpus, OutOfRangeNumbersOverflowOrRoundToZero) {
     SCOPED_TRACE(name);
     std::ifstream in(kCorpusDir / name, std::ios::binary);
     const std::string bytes(std::istreambuf_iterator<char>(in), {});
-    const JsonReadResult read = readJsonDocument(bytes);
-    ASSERT_TRUE(read.document);
-    JsonCursor cursor(*read.document);
-    ASSERT_EQ(cursor.next(), JsonToken::BeginArray);
-    ASSERT_EQ(cursor.next(), JsonToken::Number);
-    EXPECT_EQ(!jsonNumberToDouble(cursor.number()).has_value(), overflows);
+    JsonReader reader(bytes);
+    ASSERT_EQ(reader.next(), JsonToken::BeginArray);
+    ASSERT_EQ(reader.next(), JsonToken::Number);
+    EXPECT_EQ(!jsonNumberToDouble(reader.number()).has_value(), overflows);
   }
 }
 

@@ -13,9 +13,7 @@ namespace yamlgen::frontend {
 namespace {
 
 std::string syntaxError(std::string_view input) {
-  const JsonReadResult result = readJsonDocument(input);
-  EXPECT_EQ(result.document.has_value(), result.error.empty());
-  return result.error;
+  return jsonSyntaxError(input);
 }
 
 TEST(JsonReader, AcceptsWellFormedDocuments) {

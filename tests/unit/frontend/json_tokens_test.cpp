@@ -1,7 +1,7 @@
-// The walk over a well-formed document: tokens in document order, string
-// unescaping with surrogates and invalid UTF-8, numbers kept as written.
+// The reader's tokens: document order, string unescaping with surrogates and
+// invalid UTF-8, numbers kept as written, skipping, and stopping at an error.
 
-#include "frontend/json_cursor.hpp"
+#include "frontend/json_reader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +14,15 @@ namespace {
 
 // The text of a document that is one string.
 std::string stringText(std::string_view document) {
-  const JsonReadResult read = readJsonDocument(document);
-  EXPECT_EQ(read.error, "");
-  if (!read.document) return "<syntax error>";
-  JsonCursor cursor(*read.document);
-  EXPECT_EQ(cursor.next(), JsonToken::String);
+  JsonReader reader(document);
+  if (reader.next() != JsonToken::String) return "<not a string>";
   std::string scratch;
-  return std::string(cursor.string(scratch));
+  std::string text(reader.string(scratch));
+  EXPECT_EQ(reader.next(), JsonToken::End);
+  return text;
 }
 
-TEST(JsonCursor, UnescapesStrings) {
+TEST(JsonReader, UnescapesStrings) {
   const std::string_view kReplacement = "\xEF\xBF\xBD";
   const std::string r(kReplacement);
   const struct {
@@ -64,19 +63,21 @@ TEST(JsonCursor, UnescapesStrings) {
 
 // Each token as a short label; strings and numbers with their text.
 std::vector<std::string> walk(std::string_view document) {
-  const JsonReadResult read = readJsonDocument(document);
-  EXPECT_EQ(read.error, "");
-  if (!read.document) return {};
-  JsonCursor cursor(*read.document);
+  JsonReader reader(document);
   std::vector<std::string> labels;
   std::string scratch;
-  for (JsonToken t = cursor.next(); t != JsonToken::End; t = cursor.next()) {
+  for (JsonToken t = reader.next(); t != JsonToken::End; t = reader.next()) {
+    if (t == JsonToken::Error) {
+      labels.push_back("error: " + reader.error());
+      EXPECT_EQ(reader.next(), JsonToken::Error);
+      break;
+    }
     switch (t) {
       case JsonToken::String:
-        labels.push_back("s:" + std::string(cursor.string(scratch)));
+        labels.push_back("s:" + std::string(reader.string(scratch)));
         break;
       case JsonToken::Number:
-        labels.push_back("n:" + std::string(cursor.number()));
+        labels.push_back("n:" + std::string(reader.number()));
         break;
       default:
         static constexpr const char* kLabels[] = {"{", "}",    "[",     "]",   "",
@@ -88,7 +89,7 @@ std::vector<std::string> walk(std::string_view document) {
   return labels;
 }
 
-TEST(JsonCursor, WalksTokensInDocumentOrder) {
+TEST(JsonReader, WalksTokensInDocumentOrder) {
   const std::vector<std::string> expected = {"{",       "s:a",   "[",    "n:1",   "n:-2.5e+3",
                                              "n:1e400", "s:x\n", "true", "false", "null",
                                              "]",       "s:a",   "{",    "}",     "}"};
@@ -96,19 +97,29 @@ TEST(JsonCursor, WalksTokensInDocumentOrder) {
   EXPECT_EQ(walk("\r\n\t-0 "), std::vector<std::string>{"n:-0"});
 }
 
-TEST(JsonCursor, SkipsWholeValues) {
-  const JsonReadResult read = readJsonDocument(R"([[1, {"a": [[]]}, "]"], 2, {"}": 3}, 4])");
-  ASSERT_TRUE(read.document);
-  JsonCursor cursor(*read.document);
-  ASSERT_EQ(cursor.next(), JsonToken::BeginArray);
-  cursor.skipValue(cursor.next());
-  ASSERT_EQ(cursor.next(), JsonToken::Number);
-  EXPECT_EQ(cursor.number(), "2");
-  cursor.skipValue(cursor.next());
-  ASSERT_EQ(cursor.next(), JsonToken::Number);
-  EXPECT_EQ(cursor.number(), "4");
-  EXPECT_EQ(cursor.next(), JsonToken::EndArray);
-  EXPECT_EQ(cursor.next(), JsonToken::End);
+// Tokens come as the bytes are tested, so those before an error are handed out.
+TEST(JsonReader, StopsAtTheFirstError) {
+  EXPECT_EQ(walk(R"([1, "a" x])"),
+            (std::vector<std::string>{"[", "n:1", "s:a",
+                                      "error: invalid character 'x' after array element"}));
+  EXPECT_EQ(walk(R"({"a":1} {)"),
+            (std::vector<std::string>{"{", "s:a", "n:1", "}",
+                                      "error: invalid character '{' after top-level value"}));
+  EXPECT_EQ(walk(R"({"a")"),
+            (std::vector<std::string>{"{", "s:a", "error: unexpected end of JSON input"}));
+}
+
+TEST(JsonReader, SkipsWholeValues) {
+  JsonReader reader(R"([[1, {"a": [[]]}, "]"], 2, {"}": 3}, 4])");
+  ASSERT_EQ(reader.next(), JsonToken::BeginArray);
+  reader.skipValue(reader.next());
+  ASSERT_EQ(reader.next(), JsonToken::Number);
+  EXPECT_EQ(reader.number(), "2");
+  reader.skipValue(reader.next());
+  ASSERT_EQ(reader.next(), JsonToken::Number);
+  EXPECT_EQ(reader.number(), "4");
+  EXPECT_EQ(reader.next(), JsonToken::EndArray);
+  EXPECT_EQ(reader.next(), JsonToken::End);
 }
 
 }  // namespace
