@@ -3,6 +3,7 @@
 // a tested document. Strings are the bulk of most documents, so their plain
 // bytes are skipped eight at a time.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -52,7 +53,15 @@ inline std::size_t skipPlainStringBytes(std::string_view bytes, std::size_t pos)
   while (pos + sizeof(std::uint64_t) <= size) {
     std::uint64_t word;
     std::memcpy(&word, bytes.data() + pos, sizeof word);
-    if (detail::hasSpecialByte<StopAtHighBytes>(word) != 0) break;
+    const std::uint64_t special = detail::hasSpecialByte<StopAtHighBytes>(word);
+    if (special != 0) {
+      // The lowest flag is exact (only flags above a match can be false), and
+      // on a little-endian machine the lowest byte comes first.
+      if constexpr (std::endian::native == std::endian::little) {
+        return pos + static_cast<std::size_t>(std::countr_zero(special)) / 8;
+      }
+      break;
+    }
     pos += sizeof word;
   }
   for (; pos < size; ++pos) {
