@@ -105,17 +105,18 @@ std::optional<double> jsonNumberToDouble(std::string_view text) {
 JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken first) {
   Result result;
   frames_.clear();
-  pending_.clear();
+  members_.clear();
+  items_.clear();
+  bool awaitingMemberValue = false;
   for (JsonToken token = first;; token = reader.next()) {
-    if (token == JsonToken::String && expectsMemberName()) {
-      pending_.push_back(text(reader));
-      continue;
-    }
     Value done;
     switch (token) {
       case JsonToken::BeginObject:
+        frames_.push_back({true, members_.size()});
+        awaitingMemberValue = false;
+        continue;
       case JsonToken::BeginArray:
-        frames_.push_back({token == JsonToken::BeginObject, pending_.size()});
+        frames_.push_back({false, items_.size()});
         continue;
       case JsonToken::EndObject:
         done = closeObject();
@@ -124,6 +125,11 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
         done = closeArray();
         break;
       case JsonToken::String:
+        if (!awaitingMemberValue && frames_.back().isObject) {
+          members_.push_back({memberName(reader), Value()});
+          awaitingMemberValue = true;
+          continue;
+        }
         done = text(reader);
         break;
       case JsonToken::Number:
@@ -144,13 +150,13 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
       result.value = std::move(done);
       return result;
     }
-    pending_.push_back(std::move(done));
+    if (frames_.back().isObject) {
+      members_.back().value = std::move(done);
+      awaitingMemberValue = false;
+    } else {
+      items_.push_back(std::move(done));
+    }
   }
-}
-
-bool JsonValueBuilder::expectsMemberName() const {
-  return !frames_.empty() && frames_.back().isObject &&
-         (pending_.size() - frames_.back().base) % 2 == 0;
 }
 
 namespace {
@@ -224,8 +230,8 @@ Value JsonValueBuilder::text(const JsonReader& reader) {
   return Value::string(reader.string(scratch_), arena_);
 }
 
-value::MapKey JsonValueBuilder::memberName(const Value& name) {
-  const std::string_view text = name.asString();
+value::MapKey JsonValueBuilder::memberName(const JsonReader& reader) {
+  const std::string_view text = reader.string(scratch_);
   if (text.size() > kMaxSharedLength) return value::MapKey(Value::string(text, arena_));
   const std::uint32_t hash = shortTextHash(text);
   if (names_.empty()) names_.resize(kSharedSlots);
@@ -246,22 +252,18 @@ Value JsonValueBuilder::number(std::string_view text, Result& result) {
 Value JsonValueBuilder::closeArray() {
   const std::size_t base = frames_.back().base;
   frames_.pop_back();
-  Value list = Value::listFrom(std::span<Value>(pending_).subspan(base), arena_);
-  pending_.resize(base);
+  Value list = Value::listFrom(std::span<Value>(items_).subspan(base), arena_);
+  items_.resize(base);
   return list;
 }
 
 Value JsonValueBuilder::closeObject() {
   const std::size_t base = frames_.back().base;
   frames_.pop_back();
-  // The scratch list is reused from object to object, so it stops growing.
-  entries_.clear();
-  for (std::size_t i = base; i < pending_.size(); i += 2) {
-    entries_.push_back({memberName(pending_[i]), std::move(pending_[i + 1])});
-  }
-  pending_.resize(base);
   // Value::mapFrom keeps the last of repeated names.
-  return Value::mapFrom(entries_, arena_);
+  Value map = Value::mapFrom(std::span<value::MapEntry>(members_).subspan(base), arena_);
+  members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(base), members_.end());
+  return map;
 }
 
 }  // namespace yamlgen::frontend

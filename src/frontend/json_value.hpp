@@ -42,7 +42,7 @@ class JsonValueBuilder {
  private:
   struct Frame {
     bool isObject;
-    std::size_t base;  // index in pending_ of the first element (objects: name, value, ...)
+    std::size_t base;  // index of the first member in members_, or item in items_
   };
 
   // Names up to this length are looked up among recently seen ones; longer
@@ -51,17 +51,18 @@ class JsonValueBuilder {
   // Slots of the direct-mapped cache of recent names; a power of two.
   static constexpr std::size_t kSharedSlots = 4096;
 
-  bool expectsMemberName() const;
   value::Value text(const JsonReader& reader);
-  value::MapKey memberName(const value::Value& name);
+  value::MapKey memberName(const JsonReader& reader);
   value::Value number(std::string_view text, Result& result);
   value::Value closeArray();
   value::Value closeObject();
 
   value::Arena& arena_;
   std::vector<Frame> frames_;
-  std::vector<value::Value> pending_;
-  std::vector<value::MapEntry> entries_;  // reused while closing objects
+  // The members and items of the open containers, innermost last. A member
+  // is pushed with its name; its value is filled in when complete.
+  std::vector<value::MapEntry> members_;
+  std::vector<value::Value> items_;
   std::string scratch_;
   struct SharedName {
     std::optional<value::MapKey> key;
