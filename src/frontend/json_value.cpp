@@ -126,7 +126,7 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
         break;
       case JsonToken::String:
         if (!awaitingMemberValue && frames_.back().isObject) {
-          members_.push_back({memberName(reader), Value()});
+          members_.push_back({memberName(reader, frames_.back()), Value()});
           awaitingMemberValue = true;
           continue;
         }
@@ -159,88 +159,23 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
   }
 }
 
-namespace {
-
-std::uint64_t load64(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-
-std::uint64_t load32(const char* p) {
-  std::uint32_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-
-// The bytes of a short text as whole words, the last one overlapping the one
-// before it; no partial copies, which stall the loads that follow them.
-template <typename Visit>
-void forEachWord(std::string_view text, Visit visit) {
-  const char* p = text.data();
-  const std::size_t n = text.size();
-  if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8)
-      visit(load64(p + i));
-    visit(load64(p + n - 8));
-  } else if (n >= 4) {
-    visit(load32(p) << 32 | load32(p + n - 4));
-  } else if (n > 0) {
-    const auto byte = [&](std::size_t i) {
-      return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i]));
-    };
-    visit(byte(0) << 16 | byte(n / 2) << 8 | byte(n - 1));
-  }
-}
-
-// A hash of a text of at most kMaxSharedLength bytes.
-std::uint32_t shortTextHash(std::string_view text) {
-  constexpr std::uint64_t kMultiplier = 0xff51afd7ed558ccdULL;
-  std::uint64_t hash = text.size() * 0x9e3779b97f4a7c15ULL;
-  forEachWord(text, [&](std::uint64_t word) {
-    hash = (hash ^ word) * kMultiplier;
-    hash ^= hash >> 32;
-  });
-  return static_cast<std::uint32_t>(hash);
-}
-
-bool sameShortText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const std::size_t n = a.size();
-  if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8) {
-      if (load64(a.data() + i) != load64(b.data() + i)) return false;
-    }
-    return load64(a.data() + n - 8) == load64(b.data() + n - 8);
-  }
-  if (n >= 4) {
-    return load32(a.data()) == load32(b.data()) &&
-           load32(a.data() + n - 4) == load32(b.data() + n - 4);
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 Value JsonValueBuilder::text(const JsonReader& reader) {
   if (reader.stringIsVerbatim()) return Value::stringView(reader.string(scratch_));
   return Value::string(reader.string(scratch_), arena_);
 }
 
-value::MapKey JsonValueBuilder::memberName(const JsonReader& reader) {
+value::MapKey JsonValueBuilder::memberName(const JsonReader& reader, Frame& frame) {
   const std::string_view text = reader.string(scratch_);
-  if (text.size() > kMaxSharedLength) return value::MapKey(Value::string(text, arena_));
-  const std::uint32_t hash = shortTextHash(text);
-  if (names_.empty()) names_.resize(kSharedSlots);
-  SharedName& slot = names_[hash % kSharedSlots];
-  if (!slot.key || slot.hash != hash || !sameShortText(slot.key->asString(), text)) {
-    slot.key = value::MapKey(Value::string(text, arena_));
-    slot.hash = hash;
+  const std::size_t position = members_.size() - frame.base;
+  if (frame.shape != nullptr) {
+    if (const value::MapKey* known = ObjectShapes::nameAt(*frame.shape, position, text)) {
+      return *known;
+    }
+    frame.shape = nullptr;  // this object has a shape of its own
   }
-  return *slot.key;
+  value::MapKey key = names_.key(text);
+  if (position == 0) frame.shape = shapes_.find(key);
+  return key;
 }
 
 Value JsonValueBuilder::number(std::string_view text, Result& result) {
@@ -258,10 +193,12 @@ Value JsonValueBuilder::closeArray() {
 }
 
 Value JsonValueBuilder::closeObject() {
-  const std::size_t base = frames_.back().base;
+  const Frame frame = frames_.back();
   frames_.pop_back();
-  // Value::mapFrom keeps the last of repeated names.
-  Value map = Value::mapFrom(std::span<value::MapEntry>(members_).subspan(base), arena_);
+  const std::size_t base = frame.base;
+  // Of repeated names the last one wins.
+  Value map =
+      shapes_.build(std::span<value::MapEntry>(members_).subspan(base), frame.shape, arena_);
   members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(base), members_.end());
   return map;
 }

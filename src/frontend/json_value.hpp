@@ -9,8 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/json_names.hpp"
 #include "frontend/json_reader.hpp"
+#include "frontend/json_shapes.hpp"
 #include "value/arena.hpp"
+#include "value/pages.hpp"
 #include "value/value.hpp"
 
 namespace yamlgen::frontend {
@@ -34,7 +37,7 @@ class JsonValueBuilder {
   };
 
   // Strings, lists and maps are built in `arena`, which must outlive them.
-  explicit JsonValueBuilder(value::Arena& arena) : arena_(arena) {}
+  explicit JsonValueBuilder(value::Arena& arena) : arena_(arena), names_(arena) {}
 
   // Converts the value whose first token the reader has just returned.
   Result build(JsonReader& reader, JsonToken first);
@@ -43,16 +46,12 @@ class JsonValueBuilder {
   struct Frame {
     bool isObject;
     std::size_t base;  // index of the first member in members_, or item in items_
+    // An object's likely shape, while its names so far have matched it.
+    const ObjectShapes::Shape* shape = nullptr;
   };
 
-  // Names up to this length are looked up among recently seen ones; longer
-  // ones rarely repeat and would cost more to hash and compare.
-  static constexpr std::size_t kMaxSharedLength = 32;
-  // Slots of the direct-mapped cache of recent names; a power of two.
-  static constexpr std::size_t kSharedSlots = 4096;
-
   value::Value text(const JsonReader& reader);
-  value::MapKey memberName(const JsonReader& reader);
+  value::MapKey memberName(const JsonReader& reader, Frame& frame);
   value::Value number(std::string_view text, Result& result);
   value::Value closeArray();
   value::Value closeObject();
@@ -61,14 +60,11 @@ class JsonValueBuilder {
   std::vector<Frame> frames_;
   // The members and items of the open containers, innermost last. A member
   // is pushed with its name; its value is filled in when complete.
-  std::vector<value::MapEntry> members_;
-  std::vector<value::Value> items_;
+  std::vector<value::MapEntry, value::PageAllocator<value::MapEntry>> members_;
+  std::vector<value::Value, value::PageAllocator<value::Value>> items_;
   std::string scratch_;
-  struct SharedName {
-    std::optional<value::MapKey> key;
-    std::uint32_t hash = 0;
-  };
-  std::vector<SharedName> names_;  // kSharedSlots once the first name arrives
+  MemberNames names_;
+  ObjectShapes shapes_;
 };
 
 }  // namespace yamlgen::frontend

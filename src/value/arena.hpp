@@ -23,7 +23,6 @@ class Arena {
   struct Block {
     char* base;
     std::size_t size;
-    bool mapped;
   };
   Block newBlock(std::size_t bytes);
 

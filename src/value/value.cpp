@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -281,6 +282,16 @@ Value Value::makeMap(std::span<MapEntry> entries, Arena* arena) {
   }
   obj->count = distinct;
   return counted(ValueKind::Map, obj, arena);
+}
+
+Value Value::mapFromSorted(std::span<MapEntry> entries, Arena& arena) {
+  assert(std::adjacent_find(entries.begin(), entries.end(),
+                            [](const MapEntry& a, const MapEntry& b) { return !keyLess(a, b); }) ==
+         entries.end());
+  auto* obj = detail::allocateWithItems<MapObj, MapEntry>(entries.size(), &arena);
+  std::uninitialized_move(entries.begin(), entries.end(), obj->entries());
+  obj->count = entries.size();
+  return counted(ValueKind::Map, obj, &arena);
 }
 
 Value Value::map(std::vector<MapEntry> entries) {

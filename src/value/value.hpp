@@ -118,6 +118,9 @@ class Value {
   static Value string(std::string_view text, Arena& arena);
   static Value listFrom(std::span<Value> items, Arena& arena);
   static Value mapFrom(std::span<MapEntry> entries, Arena& arena);
+  // The same for entries already in key order with no key repeated, as a
+  // caller that remembers the order of recurring keys can supply.
+  static Value mapFromSorted(std::span<MapEntry> entries, Arena& arena);
   static Value list(std::vector<Value> items) { return listFrom(items); }
   // Elements [low, high) of `base` (a List) sharing its storage; the new list
   // can see up to `capacity` positions of the base's storage.
@@ -231,6 +234,9 @@ class MapKey {
   ~MapKey() { release(); }
 
   std::string_view asString() const { return {text_->chars(), text_->size}; }
+  // Equal for keys that share their text, as keys from one source of shared
+  // names do; keys with equal texts may still differ.
+  std::uintptr_t identity() const { return reinterpret_cast<std::uintptr_t>(text_); }
   // The key as a String value, sharing its bytes.
   Value toValue() const;
 

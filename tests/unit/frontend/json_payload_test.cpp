@@ -117,6 +117,47 @@ TEST(PayloadFromJson, ConvertsValuesInsideVars) {
   EXPECT_EQ(p.Vars.find("l")->asList().items[2].kind(), ValueKind::Nil);
 }
 
+// Records that share names, in changing shapes: every map must still be
+// sorted by key with the last of repeated names kept.
+TEST(PayloadFromJson, ObjectsOfRecurringShapesStaySorted) {
+  const std::string longName(40, 'n');
+  const struct {
+    std::string json;
+    std::string form;
+  } cases[] = {
+      {R"([{"id":1,"b":2},{"id":3,"b":4},{"id":5,"a":6},{"id":7,"b":8,"a":9},{"id":10,"b":11}])",
+       "[map[b:2 id:1] map[b:4 id:3] map[a:6 id:5] map[a:9 b:8 id:7] map[b:11 id:10]]"},
+      // The inner objects start like the outer ones while those are open.
+      {R"([{"id":1,"c":{"id":2,"z":3},"b":4},{"id":5,"c":{"id":6,"z":7},"b":8}])",
+       "[map[b:4 c:map[id:2 z:3] id:1] map[b:8 c:map[id:6 z:7] id:5]]"},
+      {R"([{"id":1,"c":{"id":2,"x":3,"b":4},"b":5},{"id":6,"c":{"id":7,"x":8,"b":9},"b":10}])",
+       "[map[b:5 c:map[b:4 id:2 x:3] id:1] map[b:10 c:map[b:9 id:7 x:8] id:6]]"},
+      {R"([{"k":1,"k":2},{"k":3,"k":4},{"k":5,"j":6}])", "[map[k:2] map[k:4] map[j:6 k:5]]"},
+      {R"([{"x":1,"y":2},{"y":3,"x":4},{"x":5,"y":6}])",
+       "[map[x:1 y:2] map[x:4 y:3] map[x:5 y:6]]"},
+      {R"([{")" + longName + R"(":1,"a":2},{")" + longName + R"(":3,"a":4}])",
+       "[map[a:2 " + longName + ":1] map[a:4 " + longName + ":3]]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    const Payload p = decoded(R"({"vars":{"l":)" + c.json + "}}");
+    EXPECT_EQ(value::defaultForm(*p.Vars.find("l")), c.form);
+  }
+  // Seventeen members are more than a remembered shape holds.
+  std::string wide = "{";
+  std::string wideForm = "map[";
+  for (char name = 'q'; name >= 'a'; --name) {
+    wide += std::string(wide.size() > 1 ? "," : "") + '"' + name + "\":1";
+  }
+  for (char name = 'a'; name <= 'q'; ++name) {
+    wideForm += std::string(name > 'a' ? " " : "") + name + ":1";
+  }
+  wide += "}";
+  wideForm += "]";
+  const Payload p = decoded(R"({"vars":{"l":[)" + wide + "," + wide + "]}}");
+  EXPECT_EQ(value::defaultForm(*p.Vars.find("l")), "[" + wideForm + " " + wideForm + "]");
+}
+
 TEST(JsonNumberToDouble, NearestDoubleWithUnderflowAndOverflow) {
   const double kMinSubnormal = std::numeric_limits<double>::denorm_min();
   const double kMax = std::numeric_limits<double>::max();

@@ -1,0 +1,73 @@
+#include "frontend/json_shapes.hpp"
+
+#include <utility>
+
+#include "frontend/json_names.hpp"
+
+namespace yamlgen::frontend {
+namespace {
+
+using value::MapEntry;
+using value::MapKey;
+
+bool hasNames(const ObjectShapes::Shape& shape, std::span<const MapEntry> members) {
+  if (shape.names.size() != members.size()) return false;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (shape.names[i].identity() != members[i].key.identity()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::size_t ObjectShapes::slotOf(std::uintptr_t firstName) {
+  // Keys are 16-byte aligned, so the low bits say nothing.
+  return (firstName >> 4) % kSlots;
+}
+
+const ObjectShapes::Shape* ObjectShapes::find(const MapKey& first) const {
+  const Shape& shape = shapes_[slotOf(first.identity())];
+  if (shape.names.empty() || shape.names.front().identity() != first.identity()) return nullptr;
+  return &shape;
+}
+
+const MapKey* ObjectShapes::nameAt(const Shape& shape, std::size_t position,
+                                   std::string_view text) {
+  if (position >= shape.names.size()) return nullptr;
+  const MapKey& name = shape.names[position];
+  return sameShortText(name.asString(), text) ? &name : nullptr;
+}
+
+value::Value ObjectShapes::build(std::span<MapEntry> members, const Shape* guess,
+                                 value::Arena& arena) {
+  const std::size_t count = members.size();
+  if (count == 0 || count > kMaxMembers) return value::Value::mapFrom(members, arena);
+  if (guess != nullptr && hasNames(*guess, members)) {
+    sorted_.clear();
+    for (std::size_t k = 0; k < count; ++k)
+      sorted_.push_back(std::move(members[guess->order[k]]));
+    return value::Value::mapFromSorted(sorted_, arena);
+  }
+  std::array<std::uintptr_t, kMaxMembers> names{};
+  for (std::size_t i = 0; i < count; ++i)
+    names[i] = members[i].key.identity();
+  value::Value map = value::Value::mapFrom(members, arena);
+  // A repeated name leaves fewer entries; such objects are not worth a shape.
+  if (map.asMap().size() == count) remember(std::span(names).first(count), map.asMap());
+  return map;
+}
+
+void ObjectShapes::remember(std::span<const std::uintptr_t> names,
+                            std::span<const MapEntry> sorted) {
+  Shape& shape = shapes_[slotOf(names.front())];
+  shape.names.clear();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t k = 0; k < sorted.size(); ++k) {
+      if (sorted[k].key.identity() != names[i]) continue;
+      shape.names.push_back(sorted[k].key);
+      shape.order[k] = static_cast<std::uint8_t>(i);
+    }
+  }
+}
+
+}  // namespace yamlgen::frontend

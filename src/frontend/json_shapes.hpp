@@ -1,0 +1,53 @@
+#pragma once
+// Objects of one kind, such as the records of an array, have the same member
+// names in the same order. Remembering the last shape seen for each first
+// member spares looking the other names up and sorting the members again.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "value/arena.hpp"
+#include "value/value.hpp"
+
+namespace yamlgen::frontend {
+
+class ObjectShapes {
+ public:
+  // Larger objects are rarely records; they are always sorted.
+  static constexpr std::size_t kMaxMembers = 16;
+
+  struct Shape {
+    std::vector<value::MapKey> names;               // in document order
+    std::array<std::uint8_t, kMaxMembers> order{};  // positions in `names`, in key order
+  };
+
+  ObjectShapes() : shapes_(kSlots) {}
+
+  // The shape last seen for objects whose first member is `first`, or nullptr.
+  const Shape* find(const value::MapKey& first) const;
+
+  // The name at `position` of `shape` when it reads `text`, else nullptr.
+  static const value::MapKey* nameAt(const Shape& shape, std::size_t position,
+                                     std::string_view text);
+
+  // The map of `members`, given in document order. When `guess` has exactly
+  // these names, its order is used; otherwise the members are sorted and
+  // their shape remembered.
+  value::Value build(std::span<value::MapEntry> members, const Shape* guess, value::Arena& arena);
+
+ private:
+  // Slots of the direct-mapped table of shapes, by first member; a power of two.
+  static constexpr std::size_t kSlots = 64;
+
+  static std::size_t slotOf(std::uintptr_t firstName);
+  void remember(std::span<const std::uintptr_t> names, std::span<const value::MapEntry> sorted);
+
+  std::vector<Shape> shapes_;
+  std::vector<value::MapEntry> sorted_;  // reused while building from a shape
+};
+
+}  // namespace yamlgen::frontend

@@ -1,0 +1,59 @@
+#include "value/pages.hpp"
+
+#include <cstdint>
+#include <new>
+
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#endif
+
+namespace yamlgen::value {
+namespace {
+
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+constexpr std::size_t kMinMappedBytes = std::size_t{1} << 20;
+
+#if !defined(_WIN32)
+// Only whole huge pages can be huge, so the block starts on one: map a huge
+// page more than needed and give back the unaligned ends. Null on failure.
+void* mapAligned(std::size_t bytes) {
+  const std::size_t mapped = bytes + kHugePageBytes;
+  void* memory =
+      ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return nullptr;
+  char* const start = static_cast<char*>(memory);
+  const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(start) % kHugePageBytes;
+  char* const base = start + (misalignment == 0 ? 0 : kHugePageBytes - misalignment);
+  if (base != start) ::munmap(start, static_cast<std::size_t>(base - start));
+  const std::size_t tail = static_cast<std::size_t>(start + mapped - (base + bytes));
+  if (tail > 0) ::munmap(base + bytes, tail);
+  ::madvise(base, bytes, MADV_HUGEPAGE);  // advice only: failure changes nothing
+  return base;
+}
+#endif
+
+}  // namespace
+
+// Out of memory is reported as the ordinary heap reports it.
+void* allocatePages(std::size_t bytes) {
+#if !defined(_WIN32)
+  if (bytes >= kMinMappedBytes) {
+    void* block = mapAligned(bytes);
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+  }
+#endif
+  return ::operator new(bytes);
+}
+
+void releasePages(void* block, std::size_t bytes) noexcept {
+#if !defined(_WIN32)
+  if (bytes >= kMinMappedBytes) {
+    ::munmap(block, bytes);
+    return;
+  }
+#endif
+  ::operator delete(block);
+}
+
+}  // namespace yamlgen::value
