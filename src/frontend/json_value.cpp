@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -150,12 +149,16 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
       result.value = std::move(done);
       return result;
     }
-    if (frames_.back().isObject) {
-      members_.back().value = std::move(done);
-      awaitingMemberValue = false;
-    } else {
-      items_.push_back(std::move(done));
-    }
+    addToInnermost(std::move(done));
+    awaitingMemberValue = false;
+  }
+}
+
+void JsonValueBuilder::addToInnermost(Value done) {
+  if (frames_.back().isObject) {
+    members_.back().value = std::move(done);
+  } else {
+    items_.push_back(std::move(done));
   }
 }
 

@@ -3,7 +3,6 @@
 // true and false Bool, null Nil, arrays List and objects Map.
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +49,8 @@ class JsonValueBuilder {
     const ObjectShapes::Shape* shape = nullptr;
   };
 
+  // Completes the member whose name came last, or adds an item.
+  void addToInnermost(value::Value done);
   value::Value text(const JsonReader& reader);
   value::MapKey memberName(const JsonReader& reader, Frame& frame);
   value::Value number(std::string_view text, Result& result);
