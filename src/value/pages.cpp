@@ -8,12 +8,13 @@
 #endif
 
 namespace yamlgen::value {
+
+#if !defined(_WIN32)
 namespace {
 
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 constexpr std::size_t kMinMappedBytes = std::size_t{1} << 20;
 
-#if !defined(_WIN32)
 // Only whole huge pages can be huge, so the block starts on one: map a huge
 // page more than needed and give back the unaligned ends. Null on failure.
 void* mapAligned(std::size_t bytes) {
@@ -30,9 +31,9 @@ void* mapAligned(std::size_t bytes) {
   ::madvise(base, bytes, MADV_HUGEPAGE);  // advice only: failure changes nothing
   return base;
 }
-#endif
 
 }  // namespace
+#endif
 
 // Out of memory is reported as the ordinary heap reports it.
 void* allocatePages(std::size_t bytes) {
@@ -46,7 +47,7 @@ void* allocatePages(std::size_t bytes) {
   return ::operator new(bytes);
 }
 
-void releasePages(void* block, std::size_t bytes) noexcept {
+void releasePages(void* block, [[maybe_unused]] std::size_t bytes) noexcept {
 #if !defined(_WIN32)
   if (bytes >= kMinMappedBytes) {
     ::munmap(block, bytes);
