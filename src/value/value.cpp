@@ -155,41 +155,40 @@ void sortEntries(std::span<MapEntry> entries) {
 
 Value Value::counted(ValueKind kind, detail::HeapObject* object, const Arena* arena) {
   Value v;
-  v.kind_ = kind;
+  v.header_ = header(kind, arena == nullptr ? kCountedFlag : 0);
   v.payload_.object = object;
-  if (arena == nullptr) v.flags_ = kCountedFlag;
   return v;
 }
 
 Value Value::nil() {
   Value v;
-  v.kind_ = ValueKind::Nil;
+  v.header_ = header(ValueKind::Nil);
   return v;
 }
 
 Value Value::boolean(bool b) {
   Value v;
-  v.kind_ = ValueKind::Bool;
+  v.header_ = header(ValueKind::Bool);
   v.payload_.boolean = b;
   return v;
 }
 
 Value Value::integer(std::int64_t i) {
   Value v;
-  v.kind_ = ValueKind::Int;
+  v.header_ = header(ValueKind::Int);
   v.payload_.integer = i;
   return v;
 }
 
 Value Value::byte(std::uint8_t b) {
   Value v = integer(b);
-  v.flags_ = kByteFlag;
+  v.header_ = header(ValueKind::Int, kByteFlag);
   return v;
 }
 
 Value Value::real(double d) {
   Value v;
-  v.kind_ = ValueKind::Float;
+  v.header_ = header(ValueKind::Float);
   v.payload_.real = d;
   return v;
 }
@@ -210,9 +209,7 @@ Value Value::string(std::string_view text, Arena& arena) {
 Value Value::stringView(std::string_view text) {
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) return string(text);
   Value v;
-  v.kind_ = ValueKind::String;
-  v.flags_ = kViewFlag;
-  v.viewLength_ = static_cast<std::uint32_t>(text.size());
+  v.header_ = header(ValueKind::String, kViewFlag) | static_cast<std::uint64_t>(text.size()) << 32;
   v.payload_.chars = text.data();
   return v;
 }
@@ -300,7 +297,7 @@ Value Value::map(std::vector<MapEntry> entries) {
 
 Value Value::absentMap() {
   Value v;
-  v.kind_ = ValueKind::Map;
+  v.header_ = header(ValueKind::Map);
   return v;
 }
 
@@ -333,7 +330,7 @@ const Value* Value::find(std::string_view key) const {
 
 std::uintptr_t Value::identity() const {
   if (payload_.object == nullptr) return 0;
-  if (kind_ == ValueKind::List) {
+  if (kind() == ValueKind::List) {
     const ListView list = asList();
     if (list.capacity > 0) return reinterpret_cast<std::uintptr_t>(list.items.data());
   }
@@ -342,7 +339,7 @@ std::uintptr_t Value::identity() const {
 
 MapKey::MapKey(const Value& text) {
   // A viewed text is copied: keys must not depend on bytes they do not own.
-  const Value owned = (text.flags_ & Value::kViewFlag) ? Value::string(text.asString()) : text;
+  const Value owned = (text.header_ & Value::kViewFlag) ? Value::string(text.asString()) : text;
   text_ = static_cast<StringObj*>(owned.payload_.object);
   ++text_->refs;
 }

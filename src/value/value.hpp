@@ -60,40 +60,26 @@ struct ListView {
 
 class Value {
  public:
-  Value() noexcept : kind_(ValueKind::Missing) {}
-  Value(const Value& other) noexcept
-      : kind_(other.kind_),
-        flags_(other.flags_),
-        viewLength_(other.viewLength_),
-        payload_(other.payload_) {
+  Value() noexcept = default;
+  Value(const Value& other) noexcept : header_(other.header_), payload_(other.payload_) {
     retain();
   }
-  Value(Value&& other) noexcept
-      : kind_(other.kind_),
-        flags_(other.flags_),
-        viewLength_(other.viewLength_),
-        payload_(other.payload_) {
-    other.kind_ = ValueKind::Missing;
-    other.flags_ = 0;
+  Value(Value&& other) noexcept : header_(other.header_), payload_(other.payload_) {
+    other.header_ = 0;
   }
   Value& operator=(const Value& other) noexcept {
     other.retain();
     release();
-    kind_ = other.kind_;
-    flags_ = other.flags_;
-    viewLength_ = other.viewLength_;
+    header_ = other.header_;
     payload_ = other.payload_;
     return *this;
   }
   Value& operator=(Value&& other) noexcept {
     if (this != &other) {
       release();
-      kind_ = other.kind_;
-      flags_ = other.flags_;
-      viewLength_ = other.viewLength_;
+      header_ = other.header_;
       payload_ = other.payload_;
-      other.kind_ = ValueKind::Missing;
-      other.flags_ = 0;
+      other.header_ = 0;
     }
     return *this;
   }
@@ -132,23 +118,23 @@ class Value {
   // The Vars of a piped run without a "vars" object: empty, yet distinct in %#v and %p.
   static Value absentMap();
 
-  ValueKind kind() const { return kind_; }
-  bool isMissing() const { return kind_ == ValueKind::Missing; }
-  bool isNil() const { return kind_ == ValueKind::Nil; }
-  bool isByte() const { return flags_ & kByteFlag; }
-  bool isAbsentMap() const { return kind_ == ValueKind::Map && payload_.object == nullptr; }
+  ValueKind kind() const { return static_cast<ValueKind>(header_ & kKindMask); }
+  bool isMissing() const { return kind() == ValueKind::Missing; }
+  bool isNil() const { return kind() == ValueKind::Nil; }
+  bool isByte() const { return header_ & kByteFlag; }
+  bool isAbsentMap() const { return kind() == ValueKind::Map && payload_.object == nullptr; }
 
   // A slot value is an element read out of a List or Map that still remembers
   // it came from a container position; the evaluator needs the distinction.
-  bool isSlot() const { return flags_ & kSlotFlag; }
+  bool isSlot() const { return header_ & kSlotFlag; }
   Value asSlot() const {
     Value v = *this;
-    v.flags_ |= kSlotFlag;
+    v.header_ |= kSlotFlag;
     return v;
   }
   Value unslotted() const {
     Value v = *this;
-    v.flags_ &= static_cast<std::uint8_t>(~kSlotFlag);
+    v.header_ &= ~kSlotFlag;
     return v;
   }
 
@@ -157,7 +143,7 @@ class Value {
   double asFloat() const { return payload_.real; }
   Complex asComplex() const;
   std::string_view asString() const {
-    if (flags_ & kViewFlag) return {payload_.chars, viewLength_};
+    if (header_ & kViewFlag) return {payload_.chars, static_cast<std::size_t>(header_ >> 32)};
     const auto* s = static_cast<const detail::StringObj*>(payload_.object);
     return {s->chars(), s->size};
   }
@@ -172,13 +158,22 @@ class Value {
  private:
   friend class MapKey;
 
-  static constexpr std::uint8_t kByteFlag = 1;
-  static constexpr std::uint8_t kSlotFlag = 2;
+  // The header is one word, always written and copied whole: the kind in
+  // the low byte, flags in the next, and a viewed text's length in the high
+  // half. (Writing fields a byte at a time and then reading the word stalls
+  // the processor, and values are copied constantly.)
+  static constexpr std::uint64_t kKindMask = 0xff;
+  static constexpr std::uint64_t kByteFlag = 1 << 8;
+  static constexpr std::uint64_t kSlotFlag = 2 << 8;
   // The payload is a heap object this value holds a reference to. Values in
   // an Arena and viewed texts are not counted.
-  static constexpr std::uint8_t kCountedFlag = 4;
-  // A String whose payload points at its bytes, viewLength_ long.
-  static constexpr std::uint8_t kViewFlag = 8;
+  static constexpr std::uint64_t kCountedFlag = 4 << 8;
+  // A String whose payload points at its bytes.
+  static constexpr std::uint64_t kViewFlag = 8 << 8;
+
+  static constexpr std::uint64_t header(ValueKind kind, std::uint64_t flags = 0) {
+    return static_cast<std::uint64_t>(kind) | flags;
+  }
 
   static Value makeString(std::string_view text, Arena* arena);
   static Value makeList(std::span<Value> items, Arena* arena);
@@ -187,17 +182,15 @@ class Value {
   static Value counted(ValueKind kind, detail::HeapObject* object, const Arena* arena);
 
   void retain() const {
-    if (flags_ & kCountedFlag) ++payload_.object->refs;
+    if (header_ & kCountedFlag) ++payload_.object->refs;
   }
   void release() {
-    if ((flags_ & kCountedFlag) && --payload_.object->refs == 0) {
-      detail::destroy(payload_.object, kind_);
+    if ((header_ & kCountedFlag) && --payload_.object->refs == 0) {
+      detail::destroy(payload_.object, kind());
     }
   }
 
-  ValueKind kind_;
-  std::uint8_t flags_ = 0;
-  std::uint32_t viewLength_ = 0;  // fills what would be padding
+  std::uint64_t header_ = 0;  // Missing
   union Payload {
     bool boolean;
     std::int64_t integer;
