@@ -3,6 +3,9 @@
 // one huge string. The documents are generated here (tools/gen_json_bench.py
 // writes the same records document to a file, for measuring the program).
 //
+// The targets for the records document: at least 400 MB/s into Vars, with a
+// peak resident size under three times the document (the document included).
+//
 //   json_bench --benchmark_filter=Records     # rate, and peak RSS per document byte
 
 #include <benchmark/benchmark.h>
