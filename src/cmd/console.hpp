@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "value/byte_buffer.hpp"
+
 namespace yamlgen::cmd {
 
 struct StdinRead {
-  std::string bytes;
+  value::SharedBytes bytes;
   std::optional<std::string> error;  // "read /dev/stdin: DESCRIPTION"
 };
 

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <span>
 
 namespace yamlgen::cmd {
 namespace {
@@ -67,15 +69,29 @@ bool PosixConsole::stdinIsCharacterDevice() const {
   return S_ISCHR(info.st_mode);
 }
 
+// Read straight into pages that grow without copying: piped documents can
+// be large.
 StdinRead PosixConsole::readStdin() {
   StdinRead result;
+  auto buffer = std::make_unique<value::ByteBuffer>();
   struct stat info {};
+  // A file's size is known: one block, with a byte to spare for seeing the end.
   if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    result.bytes.reserve(static_cast<std::size_t>(info.st_size));
+    buffer->spare(static_cast<std::size_t>(info.st_size) + 1);
   }
-  if (int err = readAll(STDIN_FILENO, result.bytes)) {
-    result.error = fileError("read", "/dev/stdin", err);
+  for (;;) {
+    const std::span<char> spare = buffer->spare(1);
+    const ssize_t n = ::read(STDIN_FILENO, spare.data(), spare.size());
+    if (n > 0) {
+      buffer->commit(static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      result.error = fileError("read", "/dev/stdin", errno);
+      return result;
+    }
   }
+  result.bytes = value::SharedBytes::take(std::move(buffer));
   return result;
 }
 

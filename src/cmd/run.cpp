@@ -1,6 +1,5 @@
 #include "cmd/run.hpp"
 
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -31,8 +30,7 @@ std::optional<std::string> buildPayload(const OptionValues& options, Console& co
   }
   StdinRead input = console.readStdin();
   if (input.error) return "failed to read stdin: " + *input.error;
-  frontend::PayloadResult decoded =
-      frontend::payloadFromJson(std::make_shared<const std::string>(std::move(input.bytes)));
+  frontend::PayloadResult decoded = frontend::payloadFromJson(std::move(input.bytes));
   if (decoded.error) return "invalid JSON: " + *decoded.error;
   payload = std::move(decoded.payload);
   return std::nullopt;

@@ -266,10 +266,14 @@ bool WindowsConsole::stdinIsCharacterDevice() const {
 StdinRead WindowsConsole::readStdin() {
   StdinRead result;
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  const DWORD error = input == nullptr || input == INVALID_HANDLE_VALUE
-                          ? ERROR_INVALID_HANDLE
-                          : readAll(input, result.bytes);
-  if (error != 0) result.error = fileError("read", "/dev/stdin", error);
+  std::string bytes;
+  const DWORD error = input == nullptr || input == INVALID_HANDLE_VALUE ? ERROR_INVALID_HANDLE
+                                                                        : readAll(input, bytes);
+  if (error != 0) {
+    result.error = fileError("read", "/dev/stdin", error);
+  } else {
+    result.bytes = value::SharedBytes::take(std::move(bytes));
+  }
   return result;
 }
 

@@ -191,14 +191,14 @@ class PayloadDecoder {
 
 }  // namespace
 
-PayloadResult payloadFromJson(std::shared_ptr<const std::string> document) {
-  PayloadResult result = PayloadDecoder(*document).decode();
-  result.payload.document = std::move(document);
+PayloadResult payloadFromJson(value::SharedBytes document) {
+  PayloadResult result = PayloadDecoder(document.view).decode();
+  result.payload.document = std::move(document.owner);
   return result;
 }
 
 PayloadResult payloadFromJson(std::string_view document) {
-  return payloadFromJson(std::make_shared<const std::string>(document));
+  return payloadFromJson(value::SharedBytes::copyOf(document));
 }
 
 }  // namespace yamlgen::frontend

@@ -1,12 +1,12 @@
 #pragma once
 // Piped mode: the Payload from one JSON document.
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "frontend/payload.hpp"
+#include "value/byte_buffer.hpp"
 
 namespace yamlgen::frontend {
 
@@ -15,9 +15,9 @@ struct PayloadResult {
   std::optional<std::string> error;  // a syntax error or the first type mismatch
 };
 
-// Texts in Vars view the document's bytes, so the payload keeps the document.
-PayloadResult payloadFromJson(std::shared_ptr<const std::string> document);
-// The same for a document the caller keeps: its bytes are copied first.
+// Texts in Vars view the document's bytes, so the payload keeps their owner.
+PayloadResult payloadFromJson(value::SharedBytes document);
+// The same for bytes the caller keeps: they are copied first.
 PayloadResult payloadFromJson(std::string_view document);
 
 }  // namespace yamlgen::frontend

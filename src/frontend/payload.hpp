@@ -15,9 +15,9 @@ struct Payload {
   std::string TemplateFile;  // explicit template path; wins over Template when not blank
   std::string Output;        // output path; written when not blank
   // Where the values read from a JSON document live: texts view the
-  // document's bytes, the rest is built in the arena. Declared before Vars
-  // so that both outlive them.
-  std::shared_ptr<const std::string> document;
+  // document's bytes, which this keeps, and the rest is built in the arena.
+  // Declared before Vars so that both outlive them.
+  std::shared_ptr<const void> document;
   std::shared_ptr<value::Arena> storage;
   value::Value Vars = value::Value::absentMap();  // a Map, possibly absent
 };

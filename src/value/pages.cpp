@@ -1,6 +1,7 @@
 #include "value/pages.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #if !defined(_WIN32)
@@ -55,6 +56,21 @@ void releasePages(void* block, [[maybe_unused]] std::size_t bytes) noexcept {
   }
 #endif
   ::operator delete(block);
+}
+
+void* resizePages(void* block, std::size_t oldBytes, std::size_t newBytes, std::size_t usedBytes) {
+#if defined(__linux__)
+  if (block != nullptr && oldBytes >= kMinMappedBytes && newBytes >= kMinMappedBytes) {
+    void* moved = ::mremap(block, oldBytes, newBytes, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) throw std::bad_alloc();
+    ::madvise(moved, newBytes, MADV_HUGEPAGE);  // advice only
+    return moved;
+  }
+#endif
+  void* resized = allocatePages(newBytes);
+  if (usedBytes > 0) std::memcpy(resized, block, usedBytes);
+  if (block != nullptr) releasePages(block, oldBytes);
+  return resized;
 }
 
 }  // namespace yamlgen::value

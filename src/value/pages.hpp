@@ -12,6 +12,10 @@ namespace yamlgen::value {
 void* allocatePages(std::size_t bytes);
 // Gives back a block from allocatePages(bytes).
 void releasePages(void* block, std::size_t bytes) noexcept;
+// A block of `newBytes` in place of `block` (from allocatePages(oldBytes),
+// or null), keeping its first `usedBytes`. Where the system can move pages,
+// nothing is copied.
+void* resizePages(void* block, std::size_t oldBytes, std::size_t newBytes, std::size_t usedBytes);
 
 // For containers that grow large, such as the stacks of a document builder.
 template <typename T>

@@ -1,0 +1,42 @@
+#include "value/byte_buffer.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "value/pages.hpp"
+
+namespace yamlgen::value {
+namespace {
+
+constexpr std::size_t kFirstCapacity = std::size_t{64} << 10;
+
+}  // namespace
+
+ByteBuffer::~ByteBuffer() {
+  if (data_ != nullptr) releasePages(data_, capacity_);
+}
+
+std::span<char> ByteBuffer::spare(std::size_t atLeast) {
+  if (capacity_ - size_ < atLeast) {
+    const std::size_t capacity = std::max({kFirstCapacity, 2 * capacity_, size_ + atLeast});
+    data_ = static_cast<char*>(resizePages(data_, capacity_, capacity, size_));
+    capacity_ = capacity;
+  }
+  return {data_ + size_, capacity_ - size_};
+}
+
+SharedBytes SharedBytes::copyOf(std::string_view bytes) {
+  return take(std::string(bytes));
+}
+
+SharedBytes SharedBytes::take(std::string text) {
+  auto owner = std::make_shared<const std::string>(std::move(text));
+  return {*owner, owner};
+}
+
+SharedBytes SharedBytes::take(std::unique_ptr<ByteBuffer> buffer) {
+  std::shared_ptr<const ByteBuffer> owner = std::move(buffer);
+  return {owner->view(), owner};
+}
+
+}  // namespace yamlgen::value
