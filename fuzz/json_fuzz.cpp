@@ -19,14 +19,7 @@ void check(bool condition) {
   if (!condition) __builtin_trap();
 }
 
-bool isValidUtf8(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    const yamlgen::unicode::Decoded d = yamlgen::unicode::decodeUtf8(text, pos);
-    if (d.rune == yamlgen::unicode::kReplacementChar && d.width == 1) return false;
-    pos += d.width;
-  }
-  return true;
-}
+using yamlgen::unicode::isValidUtf8;
 
 void checkValue(const yamlgen::value::Value& v) {
   using yamlgen::value::ValueKind;

@@ -44,15 +44,6 @@ std::string quoteByte(unsigned char byte) {
   return text;
 }
 
-bool isValidUtf8(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    const unicode::Decoded d = unicode::decodeUtf8(text, pos);
-    if (d.rune == unicode::kReplacementChar && d.width == 1) return false;
-    pos += d.width;
-  }
-  return true;
-}
-
 }  // namespace
 
 // The end of the input reads as one space: where a space is invalid (inside a
@@ -186,7 +177,7 @@ JsonToken JsonReader::scanString(Expect then) {
   }
   token_ = bytes_.substr(start, pos_ - start);
   ++pos_;
-  stringNeedsDecoding_ = escaped || (nonAscii && !isValidUtf8(token_));
+  stringNeedsDecoding_ = escaped || (nonAscii && !unicode::isValidUtf8(token_));
   expect_ = then;
   return JsonToken::String;
 }

@@ -25,6 +25,9 @@ bool isValidRune(char32_t r);
 // Appends the UTF-8 encoding of `r`; invalid runes are written as U+FFFD.
 void appendUtf8(std::string& out, char32_t r);
 
+// True when every byte of `text` is part of a well-formed UTF-8 character.
+bool isValidUtf8(std::string_view text);
+
 // Number of characters in `text`, each invalid byte counting as one.
 std::size_t countRunes(std::string_view text);
 

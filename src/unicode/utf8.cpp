@@ -98,6 +98,15 @@ void appendUtf8(std::string& out, char32_t r) {
   }
 }
 
+bool isValidUtf8(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Decoded d = decodeUtf8(text, pos);
+    if (d.rune == kReplacementChar && d.width == 1) return false;
+    pos += d.width;
+  }
+  return true;
+}
+
 std::size_t countRunes(std::string_view text) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080;
   std::size_t count = 0;

@@ -102,15 +102,6 @@ std::vector<Document> corpus() {
   return docs;
 }
 
-bool isValidUtf8(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    const unicode::Decoded d = unicode::decodeUtf8(text, pos);
-    if (d.rune == unicode::kReplacementChar && d.width == 1) return false;
-    pos += d.width;
-  }
-  return true;
-}
-
 // Every string of an accepted document decodes to valid UTF-8.
 void expectStringsDecodeToUtf8(std::string_view document) {
   JsonReader reader(document);
@@ -118,7 +109,7 @@ void expectStringsDecodeToUtf8(std::string_view document) {
   for (JsonToken t = reader.next(); t != JsonToken::End; t = reader.next()) {
     ASSERT_NE(t, JsonToken::Error);
     if (t == JsonToken::String) {
-      EXPECT_TRUE(isValidUtf8(reader.string(scratch)));
+      EXPECT_TRUE(unicode::isValidUtf8(reader.string(scratch)));
     }
   }
 }

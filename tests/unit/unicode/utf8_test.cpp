@@ -146,19 +146,22 @@ TEST(CountRunesTest, CountsCharactersAndInvalidBytes) {
   const struct {
     std::string_view text;
     std::size_t count;
+    bool valid;
   } cases[] = {
-      {"", 0},
-      {"abc", 3},
-      {"h\xC3\xA9llo", 5},
-      {"1234567\xE2\x82\xACxxxxxxxx", 16},  // a character across the 8-byte step
-      {"0123456789abcdef\xF0\x9F\x98\x80", 17},
-      {"\xFF\xFE", 2},
-      {"\xE2\x82", 2},
-      {"\xED\xA0\x80ghijklmn", 11},
+      {"", 0, true},
+      {"abc", 3, true},
+      {"h\xC3\xA9llo", 5, true},
+      {"1234567\xE2\x82\xACxxxxxxxx", 16, true},  // a character across the 8-byte step
+      {"0123456789abcdef\xF0\x9F\x98\x80", 17, true},
+      {"\xFF\xFE", 2, false},
+      {"\xE2\x82", 2, false},
+      {"\xED\xA0\x80ghijklmn", 11, false},
+      {"\xEF\xBF\xBD", 1, true},  // U+FFFD itself is valid
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
     EXPECT_EQ(countRunes(c.text), c.count);
+    EXPECT_EQ(isValidUtf8(c.text), c.valid);
   }
 }
 
