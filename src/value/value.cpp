@@ -349,8 +349,4 @@ Value MapKey::toValue() const {
   return Value::counted(ValueKind::String, text_, nullptr);
 }
 
-void MapKey::release() noexcept {
-  if (text_ != nullptr && --text_->refs == 0) detail::destroy(text_, ValueKind::String);
-}
-
 }  // namespace yamlgen::value

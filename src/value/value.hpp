@@ -234,7 +234,9 @@ class MapKey {
   Value toValue() const;
 
  private:
-  void release() noexcept;
+  void release() noexcept {
+    if (text_ != nullptr && --text_->refs == 0) detail::destroy(text_, ValueKind::String);
+  }
 
   detail::StringObj* text_;
 };
