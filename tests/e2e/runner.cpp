@@ -38,13 +38,15 @@ constexpr int kExitUsage = 2;
 
 constexpr std::string_view kUsageLine =
     "usage: e2e_runner --program PATH --cases DIR [--filter TEXT] [--keep] [--timeout SECONDS]\n"
-    "                  [--host linux|windows] [--wrapper WORD]...\n";
+    "                  [--retries N] [--host linux|windows] [--wrapper WORD]...\n";
 constexpr std::string_view kOptionsHelp =
     "  --program PATH     the program under test\n"
     "  --cases DIR        run every *.case file under DIR\n"
     "  --filter TEXT      run only cases whose file path or name contains TEXT\n"
     "  --keep             keep each case's temporary directory (also: YAMLGEN_E2E_KEEP=1)\n"
     "  --timeout SECONDS  time limit of one case (default 20)\n"
+    "  --retries N        run a failing case up to N more times; it passes if a run passes\n"
+    "                     (for emulators that now and then fail to start a program)\n"
     "  --host NAME        linux (default) or windows: picks the directives written for that\n"
     "                     host (stderr@windows) and how placeholders show paths\n"
     "  --wrapper WORD     run WORD (repeat for more words), then the program, argument 0 and\n"
@@ -56,6 +58,7 @@ struct Options {
   std::string filter;
   bool keep = false;
   int timeoutSeconds = kDefaultTimeoutSeconds;
+  int retries = 0;
   Host host = Host::Linux;
   std::vector<std::string> wrapper;  // empty: the program runs directly
 };
@@ -81,7 +84,8 @@ ParsedOptions parseOptions(const std::vector<std::string_view>& args) {
   for (size_t i = 0; i < args.size() && parsed.error.empty(); ++i) {
     const auto arg = args[i];
     const bool takesValue = arg == "--program" || arg == "--cases" || arg == "--filter" ||
-                            arg == "--timeout" || arg == "--host" || arg == "--wrapper";
+                            arg == "--timeout" || arg == "--retries" || arg == "--host" ||
+                            arg == "--wrapper";
     if (takesValue && i + 1 >= args.size()) {
       parsed.error = std::string(arg) + " needs a value";
       break;
@@ -98,6 +102,8 @@ ParsedOptions parseOptions(const std::vector<std::string_view>& args) {
       options.filter = args[++i];
     } else if (arg == "--timeout") {
       if (!parsePositive(args[++i], options.timeoutSeconds)) parsed.error = "bad --timeout";
+    } else if (arg == "--retries") {
+      if (!parsePositive(args[++i], options.retries)) parsed.error = "bad --retries";
     } else if (arg == "--host") {
       const auto host = hostNamed(args[++i]);
       if (!host) parsed.error = "bad --host (known: " + std::string(kHostNames) + ")";
@@ -328,7 +334,17 @@ void runCaseFile(const fs::path& path, const Options& options, Tally& tally) {
       ++tally.skipped;
       continue;
     }
-    const auto report = runCase(c, options);
+    auto report = runCase(c, options);
+    for (int attempt = 1; attempt <= options.retries && !report.problems.empty(); ++attempt) {
+      const auto retried = runCase(c, options);
+      if (!retried.problems.empty()) continue;
+      // Shown, so that a flaky environment does not go unnoticed.
+      std::cout << "FLAKY " << where << " (passed on run " << attempt + 1 << ")\n";
+      for (const auto& problem : report.problems) {
+        std::cout << problem;
+      }
+      report = retried;
+    }
     if (!report.keptDir.empty() && !report.problems.empty()) {
       std::cout << "FAIL " << where << "  [kept " << report.keptDir << "]\n";
     } else if (!report.problems.empty()) {
