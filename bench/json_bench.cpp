@@ -81,7 +81,7 @@ double peakRssBytes() {
 void decodeRepeatedly(benchmark::State& state, const std::shared_ptr<const std::string>& doc) {
   for (auto _ : state) {
     yamlgen::frontend::PayloadResult result =
-        yamlgen::frontend::payloadFromJson(yamlgen::value::SharedBytes{*doc, doc});
+        yamlgen::frontend::payloadFromJson(yamlgen::support::SharedBytes{*doc, doc});
     if (result.error) {
       state.SkipWithError(result.error->c_str());
       return;

@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "value/byte_buffer.hpp"
+#include "support/byte_buffer.hpp"
 
 namespace yamlgen::cmd {
 
 struct StdinRead {
-  value::SharedBytes bytes;
+  support::SharedBytes bytes;
   std::optional<std::string> error;  // "read /dev/stdin: DESCRIPTION"
 };
 

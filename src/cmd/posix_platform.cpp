@@ -73,7 +73,7 @@ bool PosixConsole::stdinIsCharacterDevice() const {
 // be large.
 StdinRead PosixConsole::readStdin() {
   StdinRead result;
-  auto buffer = std::make_unique<value::ByteBuffer>();
+  auto buffer = std::make_unique<support::ByteBuffer>();
   struct stat info {};
   // A file's size is known: one block, with a byte to spare for seeing the end.
   if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
@@ -91,7 +91,7 @@ StdinRead PosixConsole::readStdin() {
       return result;
     }
   }
-  result.bytes = value::SharedBytes::take(std::move(buffer));
+  result.bytes = support::SharedBytes::take(std::move(buffer));
   return result;
 }
 

@@ -272,7 +272,7 @@ StdinRead WindowsConsole::readStdin() {
   if (error != 0) {
     result.error = fileError("read", "/dev/stdin", error);
   } else {
-    result.bytes = value::SharedBytes::take(std::move(bytes));
+    result.bytes = support::SharedBytes::take(std::move(bytes));
   }
   return result;
 }

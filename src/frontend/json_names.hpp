@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "value/arena.hpp"
+#include "support/arena.hpp"
 #include "value/value.hpp"
 
 namespace yamlgen::frontend {
@@ -20,7 +20,7 @@ bool sameShortText(std::string_view a, std::string_view b);
 class MemberNames {
  public:
   // Keys are built in `arena`, which must outlive them.
-  explicit MemberNames(value::Arena& arena) : arena_(arena) {}
+  explicit MemberNames(support::Arena& arena) : arena_(arena) {}
 
   // The key for `name`: a shared one when a recent name read the same.
   value::MapKey key(std::string_view name);
@@ -37,7 +37,7 @@ class MemberNames {
     std::uint32_t hash = 0;
   };
 
-  value::Arena& arena_;
+  support::Arena& arena_;
   std::vector<Slot> slots_;  // kSlots once the first name arrives
 };
 

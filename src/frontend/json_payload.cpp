@@ -172,8 +172,8 @@ class PayloadDecoder {
   }
 
   // The values of "vars" live in the Payload's own storage.
-  static value::Arena& newStorage(Payload& payload) {
-    payload.storage = std::make_shared<value::Arena>();
+  static support::Arena& newStorage(Payload& payload) {
+    payload.storage = std::make_shared<support::Arena>();
     return *payload.storage;
   }
 
@@ -191,14 +191,14 @@ class PayloadDecoder {
 
 }  // namespace
 
-PayloadResult payloadFromJson(value::SharedBytes document) {
+PayloadResult payloadFromJson(support::SharedBytes document) {
   PayloadResult result = PayloadDecoder(document.view).decode();
   result.payload.document = std::move(document.owner);
   return result;
 }
 
 PayloadResult payloadFromJson(std::string_view document) {
-  return payloadFromJson(value::SharedBytes::copyOf(document));
+  return payloadFromJson(support::SharedBytes::copyOf(document));
 }
 
 }  // namespace yamlgen::frontend

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "frontend/payload.hpp"
-#include "value/byte_buffer.hpp"
+#include "support/byte_buffer.hpp"
 
 namespace yamlgen::frontend {
 
@@ -16,7 +16,7 @@ struct PayloadResult {
 };
 
 // Texts in Vars view the document's bytes, so the payload keeps their owner.
-PayloadResult payloadFromJson(value::SharedBytes document);
+PayloadResult payloadFromJson(support::SharedBytes document);
 // The same for bytes the caller keeps: they are copied first.
 PayloadResult payloadFromJson(std::string_view document);
 

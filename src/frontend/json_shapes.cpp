@@ -39,7 +39,7 @@ const MapKey* ObjectShapes::nameAt(const Shape& shape, std::size_t position,
 }
 
 value::Value ObjectShapes::build(std::span<MapEntry> members, const Shape* guess,
-                                 value::Arena& arena) {
+                                 support::Arena& arena) {
   const std::size_t count = members.size();
   if (count == 0 || count > kMaxMembers) return value::Value::mapFrom(members, arena);
   if (guess != nullptr && hasNames(*guess, members)) {

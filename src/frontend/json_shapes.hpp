@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "value/arena.hpp"
+#include "support/arena.hpp"
 #include "value/value.hpp"
 
 namespace yamlgen::frontend {
@@ -37,7 +37,7 @@ class ObjectShapes {
   // The map of `members`, given in document order. When `guess` has exactly
   // these names, its order is used; otherwise the members are sorted and
   // their shape remembered.
-  value::Value build(std::span<value::MapEntry> members, const Shape* guess, value::Arena& arena);
+  value::Value build(std::span<value::MapEntry> members, const Shape* guess, support::Arena& arena);
 
  private:
   // Slots of the direct-mapped table of shapes, by first member; a power of two.

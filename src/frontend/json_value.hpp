@@ -11,8 +11,8 @@
 #include "frontend/json_names.hpp"
 #include "frontend/json_reader.hpp"
 #include "frontend/json_shapes.hpp"
-#include "value/arena.hpp"
-#include "value/pages.hpp"
+#include "support/arena.hpp"
+#include "support/pages.hpp"
 #include "value/value.hpp"
 
 namespace yamlgen::frontend {
@@ -36,7 +36,7 @@ class JsonValueBuilder {
   };
 
   // Strings, lists and maps are built in `arena`, which must outlive them.
-  explicit JsonValueBuilder(value::Arena& arena) : arena_(arena), names_(arena) {}
+  explicit JsonValueBuilder(support::Arena& arena) : arena_(arena), names_(arena) {}
 
   // Converts the value whose first token the reader has just returned.
   Result build(JsonReader& reader, JsonToken first);
@@ -57,12 +57,12 @@ class JsonValueBuilder {
   value::Value closeArray();
   value::Value closeObject();
 
-  value::Arena& arena_;
+  support::Arena& arena_;
   std::vector<Frame> frames_;
   // The members and items of the open containers, innermost last. A member
   // is pushed with its name; its value is filled in when complete.
-  std::vector<value::MapEntry, value::PageAllocator<value::MapEntry>> members_;
-  std::vector<value::Value, value::PageAllocator<value::Value>> items_;
+  std::vector<value::MapEntry, support::PageAllocator<value::MapEntry>> members_;
+  std::vector<value::Value, support::PageAllocator<value::Value>> items_;
   std::string scratch_;
   MemberNames names_;
   ObjectShapes shapes_;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "value/arena.hpp"
+#include "support/arena.hpp"
 #include "value/value.hpp"
 
 namespace yamlgen::frontend {
@@ -18,7 +18,7 @@ struct Payload {
   // document's bytes, which this keeps, and the rest is built in the arena.
   // Declared before Vars so that both outlive them.
   std::shared_ptr<const void> document;
-  std::shared_ptr<value::Arena> storage;
+  std::shared_ptr<support::Arena> storage;
   value::Value Vars = value::Value::absentMap();  // a Map, possibly absent
 };
 

@@ -1,6 +1,6 @@
 #include "value/value.hpp"
 
-#include "value/arena.hpp"
+#include "support/arena.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -45,7 +45,7 @@ static_assert(sizeof(MapObj) % alignof(MapEntry) == 0);
 // Arena objects start pinned, so that counted references to them (map keys,
 // slices) never free them.
 template <typename Header, typename Item>
-Header* allocateWithItems(std::size_t count, Arena* arena = nullptr) {
+Header* allocateWithItems(std::size_t count, support::Arena* arena = nullptr) {
   const std::size_t bytes = sizeof(Header) + count * sizeof(Item);
   if (arena == nullptr) return new (::operator new(bytes)) Header;
   auto* header = new (arena->allocate(bytes)) Header;
@@ -153,7 +153,7 @@ void sortEntries(std::span<MapEntry> entries) {
 
 }  // namespace
 
-Value Value::counted(ValueKind kind, detail::HeapObject* object, const Arena* arena) {
+Value Value::counted(ValueKind kind, detail::HeapObject* object, const support::Arena* arena) {
   Value v;
   v.header_ = header(kind, arena == nullptr ? kCountedFlag : 0);
   v.payload_.object = object;
@@ -202,7 +202,7 @@ Value Value::complex(double re, double im) {
 Value Value::string(std::string_view text) {
   return makeString(text, nullptr);
 }
-Value Value::string(std::string_view text, Arena& arena) {
+Value Value::string(std::string_view text, support::Arena& arena) {
   return makeString(text, &arena);
 }
 
@@ -214,7 +214,7 @@ Value Value::stringView(std::string_view text) {
   return v;
 }
 
-Value Value::makeString(std::string_view text, Arena* arena) {
+Value Value::makeString(std::string_view text, support::Arena* arena) {
   auto* obj = detail::allocateWithItems<StringObj, char>(text.size(), arena);
   obj->size = text.size();
   if (!text.empty()) std::memcpy(obj->chars(), text.data(), text.size());
@@ -224,11 +224,11 @@ Value Value::makeString(std::string_view text, Arena* arena) {
 Value Value::listFrom(std::span<Value> items) {
   return makeList(items, nullptr);
 }
-Value Value::listFrom(std::span<Value> items, Arena& arena) {
+Value Value::listFrom(std::span<Value> items, support::Arena& arena) {
   return makeList(items, &arena);
 }
 
-Value Value::makeList(std::span<Value> items, Arena* arena) {
+Value Value::makeList(std::span<Value> items, support::Arena* arena) {
   auto* obj = detail::allocateWithItems<ListObj, Value>(items.size(), arena);
   std::uninitialized_move(items.begin(), items.end(), obj->inlineItems());
   obj->length = items.size();
@@ -256,11 +256,11 @@ Value Value::sliceOf(const Value& base, std::size_t low, std::size_t high, std::
 Value Value::mapFrom(std::span<MapEntry> entries) {
   return makeMap(entries, nullptr);
 }
-Value Value::mapFrom(std::span<MapEntry> entries, Arena& arena) {
+Value Value::mapFrom(std::span<MapEntry> entries, support::Arena& arena) {
   return makeMap(entries, &arena);
 }
 
-Value Value::makeMap(std::span<MapEntry> entries, Arena* arena) {
+Value Value::makeMap(std::span<MapEntry> entries, support::Arena* arena) {
   sortEntries(entries);
   // Count the distinct keys; of equal neighbours the last is kept.
   std::size_t distinct = 0;
@@ -281,7 +281,7 @@ Value Value::makeMap(std::span<MapEntry> entries, Arena* arena) {
   return counted(ValueKind::Map, obj, arena);
 }
 
-Value Value::mapFromSorted(std::span<MapEntry> entries, Arena& arena) {
+Value Value::mapFromSorted(std::span<MapEntry> entries, support::Arena& arena) {
   assert(std::adjacent_find(entries.begin(), entries.end(),
                             [](const MapEntry& a, const MapEntry& b) { return !keyLess(a, b); }) ==
          entries.end());

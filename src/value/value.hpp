@@ -13,6 +13,10 @@
 #include <utility>
 #include <vector>
 
+namespace yamlgen::support {
+class Arena;
+}  // namespace yamlgen::support
+
 namespace yamlgen::value {
 
 enum class ValueKind : std::uint8_t { Missing, Nil, Bool, Int, Float, Complex, String, List, Map };
@@ -20,8 +24,6 @@ enum class ValueKind : std::uint8_t { Missing, Nil, Bool, Int, Float, Complex, S
 class Value;
 class MapKey;
 struct MapEntry;
-
-class Arena;
 
 namespace detail {
 // Counts are not atomic: a run is single-threaded and values never cross
@@ -101,12 +103,12 @@ class Value {
   // The same three, with storage from `arena`, which must outlive the value
   // and everything copied from it. Their contents must be immediate values
   // or arena values too.
-  static Value string(std::string_view text, Arena& arena);
-  static Value listFrom(std::span<Value> items, Arena& arena);
-  static Value mapFrom(std::span<MapEntry> entries, Arena& arena);
+  static Value string(std::string_view text, support::Arena& arena);
+  static Value listFrom(std::span<Value> items, support::Arena& arena);
+  static Value mapFrom(std::span<MapEntry> entries, support::Arena& arena);
   // The same for entries already in key order with no key repeated, as a
   // caller that remembers the order of recurring keys can supply.
-  static Value mapFromSorted(std::span<MapEntry> entries, Arena& arena);
+  static Value mapFromSorted(std::span<MapEntry> entries, support::Arena& arena);
   static Value list(std::vector<Value> items) { return listFrom(items); }
   // Elements [low, high) of `base` (a List) sharing its storage; the new list
   // can see up to `capacity` positions of the base's storage.
@@ -175,11 +177,11 @@ class Value {
     return static_cast<std::uint64_t>(kind) | flags;
   }
 
-  static Value makeString(std::string_view text, Arena* arena);
-  static Value makeList(std::span<Value> items, Arena* arena);
-  static Value makeMap(std::span<MapEntry> entries, Arena* arena);
+  static Value makeString(std::string_view text, support::Arena* arena);
+  static Value makeList(std::span<Value> items, support::Arena* arena);
+  static Value makeMap(std::span<MapEntry> entries, support::Arena* arena);
 
-  static Value counted(ValueKind kind, detail::HeapObject* object, const Arena* arena);
+  static Value counted(ValueKind kind, detail::HeapObject* object, const support::Arena* arena);
 
   void retain() const {
     if (header_ & kCountedFlag) ++payload_.object->refs;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "value/arena.hpp"
+#include "support/arena.hpp"
 
 namespace yamlgen::value {
 namespace {
@@ -38,7 +38,7 @@ TEST(Value, MapKeysOutliveTheTextsTheyCameFrom) {
 }
 
 TEST(Value, ArenaValuesShareWithCountedOnes) {
-  auto arena = std::make_unique<Arena>();
+  auto arena = std::make_unique<support::Arena>();
   Value slice;
   Value key;
   {

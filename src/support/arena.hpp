@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace yamlgen::value {
+namespace yamlgen::support {
 
 class Arena {
  public:
@@ -31,4 +31,4 @@ class Arena {
   char* end_ = nullptr;
 };
 
-}  // namespace yamlgen::value
+}  // namespace yamlgen::support

@@ -1,7 +1,7 @@
 // A buffer filled piece by piece keeps every byte as it grows past the sizes
 // where its storage changes kind, and its shared form keeps the bytes alive.
 
-#include "value/byte_buffer.hpp"
+#include "support/byte_buffer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-namespace yamlgen::value {
+namespace yamlgen::support {
 namespace {
 
 TEST(ByteBuffer, KeepsContentsWhileGrowing) {
@@ -40,4 +40,4 @@ TEST(SharedBytes, CopiesAndTakesStrings) {
 }
 
 }  // namespace
-}  // namespace yamlgen::value
+}  // namespace yamlgen::support

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace yamlgen::value {
+namespace yamlgen::support {
 
 // Grows by doubling in pages from the system, which a large buffer moves
 // rather than copies.
@@ -41,4 +41,4 @@ struct SharedBytes {
   static SharedBytes take(std::unique_ptr<ByteBuffer> buffer);
 };
 
-}  // namespace yamlgen::value
+}  // namespace yamlgen::support

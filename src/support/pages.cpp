@@ -1,4 +1,4 @@
-#include "value/pages.hpp"
+#include "support/pages.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <sys/mman.h>
 #endif
 
-namespace yamlgen::value {
+namespace yamlgen::support {
 
 #if !defined(_WIN32)
 namespace {
@@ -73,4 +73,4 @@ void* resizePages(void* block, std::size_t oldBytes, std::size_t newBytes, std::
   return resized;
 }
 
-}  // namespace yamlgen::value
+}  // namespace yamlgen::support

@@ -1,8 +1,8 @@
-#include "value/arena.hpp"
+#include "support/arena.hpp"
 
-#include "value/pages.hpp"
+#include "support/pages.hpp"
 
-namespace yamlgen::value {
+namespace yamlgen::support {
 namespace {
 
 // Large enough that a big document needs few blocks, and a multiple of the
@@ -39,4 +39,4 @@ void* Arena::allocate(std::size_t bytes) {
   return result;
 }
 
-}  // namespace yamlgen::value
+}  // namespace yamlgen::support

@@ -1,11 +1,11 @@
-#include "value/byte_buffer.hpp"
+#include "support/byte_buffer.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "value/pages.hpp"
+#include "support/pages.hpp"
 
-namespace yamlgen::value {
+namespace yamlgen::support {
 namespace {
 
 constexpr std::size_t kFirstCapacity = std::size_t{64} << 10;
@@ -39,4 +39,4 @@ SharedBytes SharedBytes::take(std::unique_ptr<ByteBuffer> buffer) {
   return {owner->view(), owner};
 }
 
-}  // namespace yamlgen::value
+}  // namespace yamlgen::support

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace yamlgen::value {
+namespace yamlgen::support {
 
 // At least `bytes`, aligned for any object. Blocks under a megabyte come from
 // the ordinary heap.
@@ -33,4 +33,4 @@ class PageAllocator {
   friend bool operator==(const PageAllocator&, const PageAllocator&) { return true; }
 };
 
-}  // namespace yamlgen::value
+}  // namespace yamlgen::support
