@@ -1,7 +1,6 @@
 #include "template/ast.hpp"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 #include "format/quote.hpp"
@@ -9,12 +8,6 @@
 
 namespace yamlgen::tmpl {
 namespace {
-
-// In the order of the Builtin enumerators.
-constexpr std::array<std::string_view, 19> kBuiltinNames = {
-    "and",    "call",    "html",     "index", "slice", "js", "len", "not", "or", "print",
-    "printf", "println", "urlquery", "eq",    "ge",    "gt", "le",  "lt",  "ne",
-};
 
 void appendFields(std::string& out, const std::vector<std::string_view>& fields) {
   for (std::string_view field : fields) {
@@ -100,16 +93,6 @@ bool isBranch(NodeKind kind) {
 }
 
 }  // namespace
-
-std::optional<Builtin> lookupBuiltin(std::string_view name) {
-  const auto* found = std::find(kBuiltinNames.begin(), kBuiltinNames.end(), name);
-  if (found == kBuiltinNames.end()) return std::nullopt;
-  return static_cast<Builtin>(found - kBuiltinNames.begin());
-}
-
-std::string_view builtinName(Builtin builtin) {
-  return kBuiltinNames[static_cast<std::size_t>(builtin)];
-}
 
 BranchNode::~BranchNode() {
   dismantle(list);
@@ -201,7 +184,7 @@ void appendCanonical(std::string& out, const Operand& operand) {
       out += "nil";
       return;
     case OperandKind::Bool:
-      out += operand.boolean ? "true" : "false";
+      out += operand.constant.asBool() ? "true" : "false";
       return;
     case OperandKind::Pipeline:
       appendCanonical(out, *operand.pipeline);

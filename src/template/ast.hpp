@@ -17,8 +17,8 @@
 
 namespace yamlgen::tmpl {
 
-// The nineteen built-in functions, in one place for the parser (known names)
-// and the evaluator (dispatch).
+// The built-in functions a template can name. Each has one row in the table
+// of template/builtins.cpp, which a compile-time check keeps in step.
 enum class Builtin : std::uint8_t {
   And,
   Call,
@@ -39,19 +39,10 @@ enum class Builtin : std::uint8_t {
   Le,
   Lt,
   Ne,
+  Count,  // not a function: the number of them
 };
-std::optional<Builtin> lookupBuiltin(std::string_view name);
-std::string_view builtinName(Builtin builtin);
 
 struct Pipeline;
-
-// Every reading a number literal (or character constant) admits.
-struct NumberReadings {
-  std::optional<std::int64_t> integer;
-  std::optional<std::uint64_t> unsignedInt;
-  std::optional<double> floating;
-  std::optional<value::Complex> complex;
-};
 
 enum class OperandKind : std::uint8_t {
   Field,     // .a.b
@@ -73,9 +64,8 @@ struct Operand {
                                          // Number and String: the source text as written
   std::vector<std::string_view> fields;  // Field, Variable, Chain: names without the dot
   Builtin builtin{};                     // Function
-  bool boolean = false;                  // Bool
-  NumberReadings number;                 // Number
-  value::Value string;                   // String: the literal's value
+  value::Value constant;                 // Bool, Number and String: the literal's value, decided
+                                         // when parsed; Missing for a number that overflows int
   std::unique_ptr<Pipeline> pipeline;    // Pipeline (a Chain keeps its pipeline in `term`)
   std::unique_ptr<Operand> term;         // Chain: the term (a Function or Pipeline operand)
 };

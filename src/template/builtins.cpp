@@ -1,5 +1,6 @@
 #include "template/builtins.hpp"
 
+#include <array>
 #include <string>
 
 #include "format/escape.hpp"
@@ -14,12 +15,6 @@ namespace {
 using value::Value;
 using value::ValueKind;
 
-constexpr Signature kValues1{1, ParamClass::Value, false, ParamClass::Value};
-constexpr Signature kValues2{2, ParamClass::Value, false, ParamClass::Value};
-constexpr Signature kValuesAtLeast1{1, ParamClass::Value, true, ParamClass::Value};
-constexpr Signature kOperands{0, ParamClass::Operand, true, ParamClass::Operand};
-constexpr Signature kFormatAndOperands{1, ParamClass::Text, true, ParamClass::Operand};
-
 std::string withNumber(std::string_view message, std::int64_t number) {
   std::string text(message);
   value::appendInt(text, number);
@@ -32,7 +27,8 @@ std::string withType(std::string_view message, const Value& v) {
   return text;
 }
 
-Failure length(const Value& arg, Value& result) {
+Failure len(std::span<const Value> args, const CallSite&, Value& result) {
+  const Value& arg = args[0];
   if (isNilElement(arg)) return "len of nil pointer";
   const Value item = openValue(arg);
   switch (item.kind()) {
@@ -94,7 +90,7 @@ Failure indexStep(Value& item, const Value& position) {
   }
 }
 
-Failure index(std::span<const Value> args, Value& result) {
+Failure index(std::span<const Value> args, const CallSite&, Value& result) {
   Value item = openValue(args[0]);
   if (item.isMissing()) return "index of untyped nil";
   for (const Value& position : args.subspan(1)) {
@@ -125,7 +121,7 @@ std::string invalidSliceIndex(std::size_t low, std::size_t high) {
 // Slicing at most as item[low:high:max].
 constexpr std::size_t kMaxSliceIndexes = 3;
 
-Failure slice(std::span<const Value> args, Value& result) {
+Failure slice(std::span<const Value> args, const CallSite&, Value& result) {
   const Value item = openValue(args[0]);
   if (item.isMissing()) return "slice of untyped nil";
   const std::span<const Value> indexes = args.subspan(1);
@@ -159,117 +155,115 @@ Failure slice(std::span<const Value> args, Value& result) {
   return std::nullopt;
 }
 
+// call names its callee as written, or by the value piped into it.
+std::string calleeName(const CallSite& site) {
+  std::string name;
+  if (!site.args.empty()) {
+    appendCanonical(name, site.args.front());
+  } else if (site.final->kind() == ValueKind::String) {
+    name = site.final->asString();
+  } else {
+    name = "<";
+    name += value::typeName(*site.final);
+    name += " Value>";
+  }
+  return name;
+}
+
 // No value of a template is a function, so call can only explain why not.
-Failure call(const Value& callee, std::string_view calleeName) {
-  const Value function = openValue(callee);
+Failure call(std::span<const Value> args, const CallSite& site, Value&) {
+  const Value function = openValue(args[0]);
   if (function.isMissing()) return "call of nil";
   std::string text = "non-function ";
-  text += calleeName;
+  text += calleeName(site);
   text += " of type ";
   text += value::typeName(function);
   return text;
 }
 
-Value formatted(Builtin builtin, std::span<const Value> args) {
-  std::string out;
-  switch (builtin) {
-    case Builtin::Printf:
-      format::formatPrintf(out, args[0].asString(), args.subspan(1));
-      break;
-    case Builtin::Println:
-      format::formatPrintln(out, args);
-      break;
-    case Builtin::Html:
-      format::appendHtmlEscaped(out, args);
-      break;
-    case Builtin::Js:
-      format::appendJsEscaped(out, args);
-      break;
-    case Builtin::Urlquery:
-      format::appendUrlQueryEscaped(out, args);
-      break;
-    default:
-      format::formatPrint(out, args);
-      break;
-  }
-  return Value::string(out);
+Failure notTrue(std::span<const Value> args, const CallSite&, Value& result) {
+  result = Value::boolean(!isTrue(args[0]));
+  return std::nullopt;
 }
+
+template <Comparison comparison>
+Failure compare(std::span<const Value> args, const CallSite&, Value& result) {
+  return compareValues(comparison, args, result);
+}
+
+void printfInto(std::string& out, std::span<const Value> args) {
+  format::formatPrintf(out, args[0].asString(), args.subspan(1));
+}
+
+using Writer = void (*)(std::string& out, std::span<const Value> args);
+
+// The functions that write their arguments as text.
+template <Writer write>
+Failure written(std::span<const Value> args, const CallSite&, Value& result) {
+  std::string out;
+  write(out, args);
+  result = Value::string(out);
+  return std::nullopt;
+}
+
+constexpr Signature kValues1{1, ParamClass::Value, false, ParamClass::Value};
+constexpr Signature kValues2{2, ParamClass::Value, false, ParamClass::Value};
+constexpr Signature kValuesAtLeast1{1, ParamClass::Value, true, ParamClass::Value};
+constexpr Signature kOperands{0, ParamClass::Operand, true, ParamClass::Operand};
+constexpr Signature kFormatAndOperands{1, ParamClass::Text, true, ParamClass::Operand};
+
+constexpr ShortCircuit kEager = ShortCircuit::None;
+
+// Indexed by Builtin.
+constexpr std::array<BuiltinFunction, static_cast<std::size_t>(Builtin::Count)> kBuiltins = {{
+    {Builtin::And, "and", kValuesAtLeast1, ShortCircuit::AtFalse, nullptr},
+    {Builtin::Call, "call", kValuesAtLeast1, kEager, call},
+    {Builtin::Html, "html", kOperands, kEager, written<format::appendHtmlEscaped>},
+    {Builtin::Index, "index", kValuesAtLeast1, kEager, index},
+    {Builtin::Slice, "slice", kValuesAtLeast1, kEager, slice},
+    {Builtin::Js, "js", kOperands, kEager, written<format::appendJsEscaped>},
+    {Builtin::Len, "len", kValues1, kEager, len},
+    {Builtin::Not, "not", kValues1, kEager, notTrue},
+    {Builtin::Or, "or", kValuesAtLeast1, ShortCircuit::AtTrue, nullptr},
+    {Builtin::Print, "print", kOperands, kEager, written<format::formatPrint>},
+    {Builtin::Printf, "printf", kFormatAndOperands, kEager, written<printfInto>},
+    {Builtin::Println, "println", kOperands, kEager, written<format::formatPrintln>},
+    {Builtin::Urlquery, "urlquery", kOperands, kEager, written<format::appendUrlQueryEscaped>},
+    {Builtin::Eq, "eq", kValuesAtLeast1, kEager, compare<Comparison::Eq>},
+    {Builtin::Ge, "ge", kValues2, kEager, compare<Comparison::Ge>},
+    {Builtin::Gt, "gt", kValues2, kEager, compare<Comparison::Gt>},
+    {Builtin::Le, "le", kValues2, kEager, compare<Comparison::Le>},
+    {Builtin::Lt, "lt", kValues2, kEager, compare<Comparison::Lt>},
+    {Builtin::Ne, "ne", kValues2, kEager, compare<Comparison::Ne>},
+}};
+
+// Every enumerator has its row, at its own index, and exactly the
+// short-circuiting rows have no implementation.
+constexpr bool tableMatchesEnum() {
+  for (std::size_t i = 0; i < kBuiltins.size(); ++i) {
+    const BuiltinFunction& row = kBuiltins[i];
+    if (static_cast<std::size_t>(row.id) != i || row.name.empty()) return false;
+    if ((row.run == nullptr) != (row.shortCircuit != ShortCircuit::None)) return false;
+  }
+  return true;
+}
+static_assert(tableMatchesEnum(), "kBuiltins needs one row per Builtin, in enum order");
 
 }  // namespace
 
-Signature signatureOf(Builtin builtin) {
-  switch (builtin) {
-    case Builtin::Not:
-    case Builtin::Len:
-      return kValues1;
-    case Builtin::Ne:
-    case Builtin::Lt:
-    case Builtin::Le:
-    case Builtin::Gt:
-    case Builtin::Ge:
-      return kValues2;
-    case Builtin::And:
-    case Builtin::Or:
-    case Builtin::Index:
-    case Builtin::Slice:
-    case Builtin::Call:
-    case Builtin::Eq:
-      return kValuesAtLeast1;
-    case Builtin::Html:
-    case Builtin::Js:
-    case Builtin::Urlquery:
-    case Builtin::Print:
-    case Builtin::Println:
-      return kOperands;
-    case Builtin::Printf:
-      return kFormatAndOperands;
+const BuiltinFunction& builtinFunction(Builtin id) {
+  return kBuiltins[static_cast<std::size_t>(id)];
+}
+
+std::optional<Builtin> lookupBuiltin(std::string_view name) {
+  for (const BuiltinFunction& row : kBuiltins) {
+    if (row.name == name) return row.id;
   }
-  return kValues1;
+  return std::nullopt;
 }
 
 Value nilOperand() {
   return Value::nil();
-}
-
-Failure callBuiltin(Builtin builtin, std::span<const Value> args, std::string_view calleeName,
-                    Value& result) {
-  switch (builtin) {
-    case Builtin::Not:
-      result = Value::boolean(!isTrue(args[0]));
-      return std::nullopt;
-    case Builtin::Len:
-      return length(args[0], result);
-    case Builtin::Index:
-      return index(args, result);
-    case Builtin::Slice:
-      return slice(args, result);
-    case Builtin::Call:
-      return call(args[0], calleeName);
-    case Builtin::Eq:
-      return compareValues(Comparison::Eq, args, result);
-    case Builtin::Ne:
-      return compareValues(Comparison::Ne, args, result);
-    case Builtin::Lt:
-      return compareValues(Comparison::Lt, args, result);
-    case Builtin::Le:
-      return compareValues(Comparison::Le, args, result);
-    case Builtin::Gt:
-      return compareValues(Comparison::Gt, args, result);
-    case Builtin::Ge:
-      return compareValues(Comparison::Ge, args, result);
-    case Builtin::Print:
-    case Builtin::Printf:
-    case Builtin::Println:
-    case Builtin::Html:
-    case Builtin::Js:
-    case Builtin::Urlquery:
-      result = formatted(builtin, args);
-      return std::nullopt;
-    case Builtin::And:
-    case Builtin::Or:
-      break;  // short-circuited by the evaluator
-  }
-  return std::nullopt;
 }
 
 }  // namespace yamlgen::tmpl

@@ -1,6 +1,7 @@
 #pragma once
-// The built-in functions: how many values each takes, how its arguments are
-// prepared, and what it does with them.
+// The built-in functions: one row each, with the name a template calls it
+// by, how many values it takes, how its arguments are prepared, and what it
+// does with them.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,21 +28,40 @@ struct Signature {
   bool variadic;
   ParamClass tailClass;
 
-  ParamClass classOf(std::size_t position) const {
+  constexpr ParamClass classOf(std::size_t position) const {
     return position < fixedCount ? fixedClass : tailClass;
   }
 };
 
-Signature signatureOf(Builtin builtin);
-
 // A function's failure, in the words that "error calling NAME: " wraps.
 using Failure = std::optional<std::string>;
 
-// Runs every built-in except and/or, which the evaluator short-circuits.
-// `args` are prepared by their parameter classes and the count already fits
-// the signature. `calleeName` is only read by call.
-Failure callBuiltin(Builtin builtin, std::span<const value::Value> args,
-                    std::string_view calleeName, value::Value& result);
+// The call as written, for the function (call) that names its callee: the
+// explicit argument operands, and the value piped in (or null).
+struct CallSite {
+  std::span<const Operand> args;
+  const value::Value* final = nullptr;
+};
+
+// `args` are prepared by their parameter classes and their count already
+// fits the signature.
+using BuiltinImpl = Failure (*)(std::span<const value::Value> args, const CallSite& site,
+                                value::Value& result);
+
+// and/or evaluate their arguments one at a time and stop at the first false
+// (and) or true (or) one; the evaluator does that, as only it can evaluate.
+enum class ShortCircuit : std::uint8_t { None, AtFalse, AtTrue };
+
+struct BuiltinFunction {
+  Builtin id;
+  std::string_view name;
+  Signature signature;
+  ShortCircuit shortCircuit;
+  BuiltinImpl run;  // null when the function short-circuits
+};
+
+const BuiltinFunction& builtinFunction(Builtin id);
+std::optional<Builtin> lookupBuiltin(std::string_view name);
 
 // What the formatter receives for Missing, a nil element or the nil literal.
 value::Value nilOperand();

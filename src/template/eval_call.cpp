@@ -13,21 +13,6 @@ using value::ValueKind;
 
 namespace {
 
-// call names its callee as written, or by the value piped into it.
-std::string calleeName(std::span<const Operand> args, const Value* final) {
-  std::string name;
-  if (!args.empty()) {
-    appendCanonical(name, args.front());
-  } else if (final->kind() == ValueKind::String) {
-    name = final->asString();
-  } else {
-    name = "<";
-    name += value::typeName(*final);
-    name += " Value>";
-  }
-  return name;
-}
-
 std::string wrongArgCount(const Operand& function, std::string_view want, std::size_t wanted,
                           std::size_t got) {
   std::string message = "wrong number of args for ";
@@ -44,19 +29,17 @@ std::string wrongArgCount(const Operand& function, std::string_view want, std::s
 bool Evaluator::evalFunction(const Value& dot, const Operand& function, const Command* command,
                              const Value* final, Value& result) {
   current_.set(function);
-  const Signature signature = signatureOf(function.builtin);
+  const BuiltinFunction& builtin = builtinFunction(function.builtin);
   const auto args = command != nullptr ? std::span<const Operand>(command->operands).subspan(1)
                                        : std::span<const Operand>();
-  if (!checkArity(function, signature, args.size(), final != nullptr)) return false;
-  if (function.builtin == Builtin::And || function.builtin == Builtin::Or) {
-    return evalAndOr(dot, function.builtin == Builtin::Or, args, final, result);
+  if (!checkArity(function, builtin.signature, args.size(), final != nullptr)) return false;
+  if (builtin.shortCircuit != ShortCircuit::None) {
+    return evalAndOr(dot, builtin.shortCircuit == ShortCircuit::AtTrue, args, final, result);
   }
   const std::size_t base = args_.size();
-  if (!pushArgs(dot, signature, args, final)) return false;
-  const std::string callee =
-      function.builtin == Builtin::Call ? calleeName(args, final) : std::string();
+  if (!pushArgs(dot, builtin.signature, args, final)) return false;
   Failure failure =
-      callBuiltin(function.builtin, std::span<const Value>(args_).subspan(base), callee, result);
+      builtin.run(std::span<const Value>(args_).subspan(base), CallSite{args, final}, result);
   args_.erase(args_.begin() + static_cast<std::ptrdiff_t>(base), args_.end());
   if (!failure) return true;
   if (command != nullptr) {
@@ -97,11 +80,11 @@ bool Evaluator::checkArity(const Operand& function, const Signature& signature,
 
 // and stops at the first false argument, or at the first true one; later
 // arguments are never evaluated. The result is an argument, not a Bool.
-bool Evaluator::evalAndOr(const Value& dot, bool isOr, std::span<const Operand> args,
+bool Evaluator::evalAndOr(const Value& dot, bool stopAtTrue, std::span<const Operand> args,
                           const Value* final, Value& result) {
   for (const Operand& arg : args) {
     if (!evalArg(dot, arg, ParamClass::Value, result)) return false;
-    if (isTrue(result) == isOr) return true;
+    if (isTrue(result) == stopAtTrue) return true;
   }
   if (final != nullptr) result = *final;
   return true;

@@ -10,22 +10,6 @@ namespace yamlgen::tmpl {
 using value::Value;
 using value::ValueKind;
 
-namespace {
-
-bool startsWithHexPrefix(std::string_view text) {
-  return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-}
-
-// Whether a number literal is written as a floating-point number: 1e3 and
-// 1.0 are, 0x1E (a hexadecimal integer) and 'e' (a character) are not.
-bool writtenAsFloat(std::string_view text) {
-  if (!text.empty() && text[0] == '\'') return false;
-  if (startsWithHexPrefix(text) && text.find_first_of("pP") == std::string_view::npos) return false;
-  return text.find_first_of(".eEpP") != std::string_view::npos;
-}
-
-}  // namespace
-
 bool Evaluator::evalPipeline(const Pipeline& pipeline, const Value& dot, Value& result) {
   if (!guard_.hasRoom()) return fail(kStackExhausted);
   current_.set(pipeline);
@@ -157,38 +141,22 @@ bool Evaluator::evalChain(const Value& dot, const Operand& chain, bool hasArgs, 
   return evalFieldChain(termValue, chain.fields, hasArgs, result);
 }
 
+// Literals were decided when parsed; only a number too large for int is left
+// to fail, when it is used.
 bool Evaluator::evalLiteral(const Operand& literal, Value& result) {
   switch (literal.kind) {
     case OperandKind::Bool:
-      result = Value::boolean(literal.boolean);
-      return true;
     case OperandKind::String:
-      result = literal.string;
-      return true;
     case OperandKind::Number:
-      return evalNumber(literal, result);
+      if (literal.constant.isMissing()) {
+        current_.set(literal);
+        return fail(std::string(literal.text) + " overflows int");
+      }
+      result = literal.constant;
+      return true;
     default:
       return fail("unexpected operand");
   }
-}
-
-// A number literal becomes Complex, Float or Int by its readings and by how
-// it is written.
-bool Evaluator::evalNumber(const Operand& number, Value& result) {
-  current_.set(number);
-  const NumberReadings& readings = number.number;
-  if (readings.complex) {
-    result = Value::complex(readings.complex->re, readings.complex->im);
-  } else if (readings.floating && writtenAsFloat(number.text)) {
-    result = Value::real(*readings.floating);
-  } else if (readings.integer) {
-    result = Value::integer(*readings.integer);
-  } else if (readings.unsignedInt) {
-    return fail(std::string(number.text) + " overflows int");
-  } else {
-    result = Value::real(readings.floating.value_or(0));
-  }
-  return true;
 }
 
 }  // namespace yamlgen::tmpl

@@ -91,7 +91,6 @@ class Evaluator {
   bool evalVariable(const Operand& variable, bool hasArgs, value::Value& result);
   bool evalChain(const value::Value& dot, const Operand& chain, bool hasArgs, value::Value& result);
   bool evalLiteral(const Operand& literal, value::Value& result);
-  bool evalNumber(const Operand& number, value::Value& result);
   value::Value* findVariable(std::string_view name);
 
   // Function calls (eval_call.cpp).
@@ -101,7 +100,7 @@ class Evaluator {
                   bool hasFinal);
   bool pushArgs(const value::Value& dot, const Signature& signature, std::span<const Operand> args,
                 const value::Value* final);
-  bool evalAndOr(const value::Value& dot, bool isOr, std::span<const Operand> args,
+  bool evalAndOr(const value::Value& dot, bool stopAtTrue, std::span<const Operand> args,
                  const value::Value* final, value::Value& result);
   bool evalArg(const value::Value& dot, const Operand& arg, ParamClass paramClass,
                value::Value& result);

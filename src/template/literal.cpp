@@ -334,6 +334,19 @@ std::optional<NumberLiteral> readImaginary(std::string_view text) {
   return literal;
 }
 
+bool startsWithHexPrefix(std::string_view text) {
+  return text.size() > 2 && text[0] == '0' && lower(text[1]) == 'x';
+}
+
+// Whether a number literal is written as a floating-point number. Only an
+// unsigned hexadecimal prefix is recognised here: -0x1E, whose E looks like
+// an exponent, has always evaluated to a float.
+bool writtenAsFloat(std::string_view text) {
+  if (!text.empty() && text[0] == '\'') return false;
+  if (startsWithHexPrefix(text) && text.find_first_of("pP") == std::string_view::npos) return false;
+  return text.find_first_of(".eEpP") != std::string_view::npos;
+}
+
 bool isTwoPartComplex(std::string_view text) {
   const NumberPart first = scanNumberPart(text, 0);
   return first.complete && first.end < text.size() &&
@@ -422,6 +435,14 @@ QuotedChar readQuotedChar(std::string_view text, std::size_t pos, char quote) {
 }
 
 }  // namespace
+
+value::Value NumberLiteral::value() const {
+  if (complex) return value::Value::complex(complex->re, complex->im);
+  if (floating && writtenAsFloat(text)) return value::Value::real(*floating);
+  if (integer) return value::Value::integer(*integer);
+  if (unsignedInt) return value::Value::missing();
+  return value::Value::real(floating.value_or(0));
+}
 
 NumberResult readNumber(std::string_view text) {
   if (isTwoPartComplex(text)) return readComplex(text);

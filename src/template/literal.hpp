@@ -12,14 +12,19 @@
 
 namespace yamlgen::tmpl {
 
-// Every reading a number admits; the evaluator picks among them. A literal
-// that converts has at least one.
+// Every reading a number admits. A literal that converts has at least one.
 struct NumberLiteral {
   std::string_view text;  // as written, sign and quotes included; points at the token text
   std::optional<std::int64_t> integer;
   std::optional<std::uint64_t> unsignedInt;
   std::optional<double> floating;
   std::optional<value::Complex> complex;
+
+  // What the literal stands for in a template: Complex, Float or Int, by its
+  // readings and by how it is written (1.0 and 1e3 are floats, 0x1E and 'e'
+  // are not). Missing when its only reading is an unsigned integer too large
+  // for Int, which fails when evaluated.
+  value::Value value() const;
 };
 
 struct NumberResult {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "format/quote.hpp"
+#include "template/builtins.hpp"
 #include "template/literal.hpp"
 #include "template/parser_state.hpp"
 
@@ -247,7 +248,7 @@ bool DefinitionParser::term(std::optional<Operand>& out) {
       return true;
     case TokenKind::Bool:
       out = makeOperand(OperandKind::Bool, token.pos);
-      out->boolean = token.text == "true";
+      out->constant = value::Value::boolean(token.text == "true");
       return true;
     case TokenKind::Number:
     case TokenKind::CharConstant:
@@ -277,8 +278,7 @@ bool DefinitionParser::numberTerm(const Token& token, std::optional<Operand>& ou
   if (result.error) return fail(*result.error);
   out = makeOperand(OperandKind::Number, token.pos);
   out->text = token.text;
-  out->number = NumberReadings{result.literal.integer, result.literal.unsignedInt,
-                               result.literal.floating, result.literal.complex};
+  out->constant = result.literal.value();
   return true;
 }
 
@@ -287,7 +287,7 @@ bool DefinitionParser::stringTerm(const Token& token, std::optional<Operand>& ou
   if (result.error) return fail(*result.error);
   out = makeOperand(OperandKind::String, token.pos);
   out->text = token.text;
-  out->string = value::Value::string(result.value);
+  out->constant = value::Value::string(result.value);
   return true;
 }
 

@@ -140,21 +140,6 @@ TEST(AstTest, EmptinessUsesUnicodeWhiteSpace) {
   }
 }
 
-TEST(AstTest, BuiltinNames) {
-  const char* const names[] = {"and", "call", "html",  "index",  "slice",   "js",       "len",
-                               "not", "or",   "print", "printf", "println", "urlquery", "eq",
-                               "ge",  "gt",   "le",    "lt",     "ne"};
-  for (const char* name : names) {
-    SCOPED_TRACE(name);
-    const std::optional<Builtin> builtin = lookupBuiltin(name);
-    ASSERT_TRUE(builtin.has_value());
-    EXPECT_EQ(builtinName(*builtin), name);
-  }
-  EXPECT_EQ(lookupBuiltin("Print"), std::nullopt);
-  EXPECT_EQ(lookupBuiltin(""), std::nullopt);
-  EXPECT_EQ(lookupBuiltin("printff"), std::nullopt);
-}
-
 // Deep trees are printed and destroyed without recursing per level, so even
 // the ordinary stack is enough for them.
 TEST(AstTest, DeepTreesNeedNoDeepStack) {

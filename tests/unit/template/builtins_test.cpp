@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "exec_test_support.hpp"
+#include "template/builtins.hpp"
 
 namespace yamlgen::tmpl::testing {
 namespace {
@@ -20,6 +21,21 @@ const Value kData = map({
     {"m", map({{"k", str("v")}, {"nil", null()}})},
     {"m2", map({{"k", str("v")}})},
 });
+
+TEST(BuiltinsTest, NamesLookUpTheirRows) {
+  const char* const names[] = {"and", "call", "html",  "index",  "slice",   "js",       "len",
+                               "not", "or",   "print", "printf", "println", "urlquery", "eq",
+                               "ge",  "gt",   "le",    "lt",     "ne"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const std::optional<Builtin> builtin = lookupBuiltin(name);
+    ASSERT_TRUE(builtin.has_value());
+    EXPECT_EQ(builtinFunction(*builtin).name, name);
+  }
+  EXPECT_EQ(lookupBuiltin("Print"), std::nullopt);
+  EXPECT_EQ(lookupBuiltin(""), std::nullopt);
+  EXPECT_EQ(lookupBuiltin("printff"), std::nullopt);
+}
 
 TEST(BuiltinsTest, Len) {
   expectAll(

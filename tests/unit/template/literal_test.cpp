@@ -242,6 +242,37 @@ TEST(CharConstantTest, Rejections) {
   }
 }
 
+// The kind a literal evaluates to follows how it is written, not only which
+// readings it has: 1.0 has an integer reading yet is a float.
+TEST(NumberLiteralTest, ValueKindFollowsTheWriting) {
+  using value::ValueKind;
+  const struct {
+    std::string_view text;
+    ValueKind kind;
+  } cases[] = {
+      {"1.0", ValueKind::Float},
+      {"1e3", ValueKind::Float},
+      {"0x1p4", ValueKind::Float},
+      {"-0x1E", ValueKind::Float},
+      {"0x1E", ValueKind::Int},
+      {"0X1e", ValueKind::Int},
+      {"-7", ValueKind::Int},
+      {"'e'", ValueKind::Int},
+      {"2i", ValueKind::Complex},
+      {"1+0i", ValueKind::Complex},
+      {"18446744073709551615", ValueKind::Missing},  // fails only when evaluated
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const NumberResult result =
+        readNumberToken({c.text[0] == '\'' ? TokenKind::CharConstant : TokenKind::Number, c.text});
+    ASSERT_FALSE(result.error) << *result.error;
+    EXPECT_EQ(result.literal.value().kind(), c.kind);
+  }
+  EXPECT_EQ(readNumber("0x1E").literal.value().asInt(), 30);
+  EXPECT_EQ(readNumber("-0x1E").literal.value().asFloat(), -30.0);
+}
+
 TEST(NumberLiteralTest, TokenDispatch) {
   EXPECT_EQ(readNumberToken({TokenKind::CharConstant, "'A'"}).literal.integer, 65);
   EXPECT_EQ(readNumberToken({TokenKind::Number, "0x41"}).literal.integer, 65);

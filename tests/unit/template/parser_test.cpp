@@ -294,12 +294,12 @@ TEST(ParserTest, NumberAndStringLiteralsCarryTheirValues) {
   ASSERT_EQ(operands.size(), 6u);
   EXPECT_EQ(operands[0].kind, OperandKind::Function);
   EXPECT_EQ(operands[0].builtin, Builtin::Print);
-  EXPECT_EQ(operands[1].number.integer, 31);
-  EXPECT_EQ(operands[2].number.integer, 97);
-  EXPECT_EQ(operands[3].string.asString(), "a\tb");
-  EXPECT_EQ(operands[4].string.asString(), "c\nd");
-  EXPECT_EQ(operands[5].number.floating, 1.5);
-  EXPECT_FALSE(operands[5].number.integer.has_value());
+  EXPECT_EQ(operands[1].constant.asInt(), 31);
+  EXPECT_EQ(operands[2].constant.asInt(), 97);
+  EXPECT_EQ(operands[3].constant.asString(), "a\tb");
+  EXPECT_EQ(operands[4].constant.asString(), "c\nd");
+  ASSERT_EQ(operands[5].constant.kind(), value::ValueKind::Float);
+  EXPECT_EQ(operands[5].constant.asFloat(), 1.5);
 }
 
 TEST(ParserTest, ChainsKeepTheirTerm) {
