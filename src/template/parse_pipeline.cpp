@@ -75,32 +75,54 @@ std::string_view fieldName(const Token& token) {
 
 }  // namespace
 
-// P: [declarations] command { "|" command }, ending at `end`
-std::unique_ptr<Pipeline> DefinitionParser::pipeline(std::string_view context, TokenKind end) {
+std::string_view siteName(PipelineSite site) {
+  switch (site) {
+    case PipelineSite::Action:
+      return "command";
+    case PipelineSite::If:
+      return "if";
+    case PipelineSite::With:
+      return "with";
+    case PipelineSite::Range:
+      return "range";
+    case PipelineSite::Template:
+      return "template clause";
+    case PipelineSite::Block:
+      return "block clause";
+    case PipelineSite::Parenthesized:
+      return "parenthesized pipeline";
+  }
+  return {};
+}
+
+// P: [declarations] command { "|" command }, ending at ")" or "}}"
+std::unique_ptr<Pipeline> DefinitionParser::pipeline(PipelineSite site) {
   if (!checkStack()) return nullptr;
+  const TokenKind end =
+      site == PipelineSite::Parenthesized ? TokenKind::RightParen : TokenKind::RightDelim;
   auto pipe = std::make_unique<Pipeline>();
   pipe->pos = peekNonSpace().pos;
-  if (!declarations(*pipe, context)) return nullptr;
+  if (!declarations(*pipe, site)) return nullptr;
   std::vector<Command>& pending = context_.pendingCommands;
   const std::size_t base = pending.size();
   for (;;) {
     const Token token = nextNonSpace();
     if (token.kind == end) break;
     if (!startsOperand(token.kind)) {
-      unexpected(token, context);
+      unexpected(token, siteName(site));
       return nullptr;
     }
     backup();
     if (!command(pending)) return nullptr;
   }
   pipe->commands = takeFrom(pending, base);
-  if (!checkPipeline(*pipe, context)) return nullptr;
+  if (!checkPipeline(*pipe, site)) return nullptr;
   return pipe;
 }
 
 // declarations: $x := | $x = | $i, $e := (range only). A variable followed by
 // anything else is put back, with the space after it, as the first operand.
-bool DefinitionParser::declarations(Pipeline& pipe, std::string_view context) {
+bool DefinitionParser::declarations(Pipeline& pipe, PipelineSite site) {
   for (;;) {
     const Token variable = peekNonSpace();
     if (variable.kind != TokenKind::Variable) return true;
@@ -123,8 +145,8 @@ bool DefinitionParser::declarations(Pipeline& pipe, std::string_view context) {
     }
     nextNonSpace();
     declare(pipe, variable.text);
-    if (context != "range" || pipe.declared.size() >= 2) {
-      return fail("too many declarations in " + std::string(context));
+    if (site != PipelineSite::Range || pipe.declared.size() >= 2) {
+      return fail("too many declarations in " + std::string(siteName(site)));
     }
     const TokenKind second = peekNonSpace().kind;
     if (second != TokenKind::Variable && second != TokenKind::RightDelim &&
@@ -140,8 +162,8 @@ void DefinitionParser::declare(Pipeline& pipe, std::string_view name) {
   variables_.push_back(name);
 }
 
-bool DefinitionParser::checkPipeline(const Pipeline& pipe, std::string_view context) {
-  if (pipe.commands.empty()) return fail("missing value for " + std::string(context));
+bool DefinitionParser::checkPipeline(const Pipeline& pipe, PipelineSite site) {
+  if (pipe.commands.empty()) return fail("missing value for " + std::string(siteName(site)));
   for (std::size_t i = 1; i < pipe.commands.size(); ++i) {
     if (isConstant(pipe.commands[i].operands.front().kind)) {
       // Stages count from 1: in A | B | C, B is stage 2.
@@ -295,7 +317,7 @@ bool DefinitionParser::stringTerm(const Token& token, std::optional<Operand>& ou
 bool DefinitionParser::parenthesizedTerm(std::optional<Operand>& out) {
   if (parenDepth_ >= kMaxParenDepth) return fail("max expression depth exceeded");
   ++parenDepth_;
-  std::unique_ptr<Pipeline> pipe = pipeline("parenthesized pipeline", TokenKind::RightParen);
+  std::unique_ptr<Pipeline> pipe = pipeline(PipelineSite::Parenthesized);
   --parenDepth_;
   if (!pipe) return false;
   out = makeOperand(OperandKind::Pipeline, pipe->pos);

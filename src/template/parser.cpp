@@ -14,6 +14,18 @@ std::string_view markerText(Marker marker) {
   return marker == Marker::End ? "{{end}}" : "{{else}}";
 }
 
+// The site of the pipeline that opens an if, with or range.
+PipelineSite siteOf(NodeKind branch) {
+  switch (branch) {
+    case NodeKind::If:
+      return PipelineSite::If;
+    case NodeKind::With:
+      return PipelineSite::With;
+    default:
+      return PipelineSite::Range;
+  }
+}
+
 }  // namespace
 
 // ---- Look-ahead ----------------------------------------------------------
@@ -215,7 +227,7 @@ bool DefinitionParser::action(Element& out) {
   backup();
   const std::size_t pos = peek().pos;
   // Variables declared here stay known until the enclosing structure ends.
-  std::unique_ptr<Pipeline> pipe = pipeline("command", TokenKind::RightDelim);
+  std::unique_ptr<Pipeline> pipe = pipeline(PipelineSite::Action);
   if (!pipe) return false;
   out.node = std::make_unique<ActionNode>(pos, std::move(pipe));
   return true;
@@ -247,7 +259,7 @@ bool DefinitionParser::control(NodeKind kind, Element& out) {
   if (!checkStack()) return false;
   // Names declared anywhere inside the structure are forgotten at its end.
   const std::size_t knownBefore = variables_.size();
-  std::unique_ptr<Pipeline> pipe = pipeline(branchKeyword(kind), TokenKind::RightDelim);
+  std::unique_ptr<Pipeline> pipe = pipeline(siteOf(kind));
   if (!pipe) return false;
   auto branch = std::make_unique<BranchNode>(kind, pipe->pos);
   branch->pipeline = std::move(pipe);
@@ -299,14 +311,13 @@ bool DefinitionParser::loopControl(const Token& keyword, Element& out) {
 
 // template: {{template "name"}} | {{template "name" P}}
 bool DefinitionParser::templateCall(Element& out) {
-  constexpr std::string_view kContext = "template clause";
   const Token nameToken = nextNonSpace();
   std::string name;
-  if (!templateName(nameToken, kContext, name)) return false;
+  if (!templateName(nameToken, siteName(PipelineSite::Template), name)) return false;
   std::unique_ptr<Pipeline> pipe;
   if (nextNonSpace().kind != TokenKind::RightDelim) {
     backup();
-    pipe = pipeline(kContext, TokenKind::RightDelim);
+    pipe = pipeline(PipelineSite::Template);
     if (!pipe) return false;
   }
   out.node = std::make_unique<TemplateNode>(nameToken.pos, std::move(name), std::move(pipe));
@@ -316,11 +327,10 @@ bool DefinitionParser::templateCall(Element& out) {
 // block: {{block "name" P}} L {{end}}; the body becomes a definition and a
 // template call takes its place.
 bool DefinitionParser::block(Element& out) {
-  constexpr std::string_view kContext = "block clause";
   const Token nameToken = nextNonSpace();
   std::string name;
-  if (!templateName(nameToken, kContext, name)) return false;
-  std::unique_ptr<Pipeline> pipe = pipeline(kContext, TokenKind::RightDelim);
+  if (!templateName(nameToken, siteName(PipelineSite::Block), name)) return false;
+  std::unique_ptr<Pipeline> pipe = pipeline(PipelineSite::Block);
   if (!pipe) return false;
   DefinitionParser body(context_);
   List list;

@@ -42,6 +42,21 @@ struct ParseContext {
 // The {{end}} and {{else}} actions close lists; they never become elements.
 enum class Marker : std::uint8_t { None, End, Else };
 
+// Where a pipeline stands. This decides how it ends and what it may declare,
+// and names it in messages.
+enum class PipelineSite : std::uint8_t {
+  Action,         // {{P}}
+  If,             // {{if P}}
+  With,           // {{with P}}
+  Range,          // {{range P}}, the one place for two declarations
+  Template,       // {{template "name" P}}
+  Block,          // {{block "name" P}}
+  Parenthesized,  // (P), ending at ")"
+};
+
+// "command", "if", "template clause" and so on.
+std::string_view siteName(PipelineSite site);
+
 // One parsed element, or the marker that closed the list.
 struct Element {
   std::unique_ptr<Node> node;
@@ -94,9 +109,9 @@ class DefinitionParser {
   bool templateName(const Token& token, std::string_view context, std::string& name);
 
   // Pipelines and operands (parse_pipeline.cpp).
-  std::unique_ptr<Pipeline> pipeline(std::string_view context, TokenKind end);
-  bool declarations(Pipeline& pipe, std::string_view context);
-  bool checkPipeline(const Pipeline& pipe, std::string_view context);
+  std::unique_ptr<Pipeline> pipeline(PipelineSite site);
+  bool declarations(Pipeline& pipe, PipelineSite site);
+  bool checkPipeline(const Pipeline& pipe, PipelineSite site);
   bool command(std::vector<Command>& out);
   bool operand(std::vector<Operand>& out);
   bool joinFields(Operand& term);
