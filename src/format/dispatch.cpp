@@ -16,7 +16,6 @@ using value::Value;
 using value::ValueKind;
 
 constexpr std::string_view kNilText = "<nil>";
-constexpr std::string_view kNilElementLiteral = "interface {}(nil)";
 
 bool appendBoolVerb(std::string& out, bool b, const Directive& d) {
   if (d.verb != 't' && d.verb != 'v') return false;
@@ -114,7 +113,12 @@ void appendOperand(std::string& out, const Value& operand, const Directive& d) {
 
 void appendElement(std::string& out, const Value& element, const Directive& d) {
   if (isNilOperand(element)) {
-    out += d.literal ? kNilElementLiteral : kNilText;
+    if (d.literal) {
+      out += value::kElementTypeName;
+      out += "(nil)";
+    } else {
+      out += kNilText;
+    }
     return;
   }
   appendFormatted(out, element, d);

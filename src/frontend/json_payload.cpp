@@ -7,12 +7,14 @@
 #include "frontend/json_reader.hpp"
 #include "frontend/json_value.hpp"
 #include "unicode/unicode.hpp"
+#include "value/default_form.hpp"
 
 namespace yamlgen::frontend {
 namespace {
 
 using value::MapEntry;
 using value::Value;
+using value::ValueKind;
 
 enum class Member { None, Template, TemplateFile, Output, Vars };
 
@@ -137,7 +139,7 @@ class PayloadDecoder {
       std::string scratch;
       *field(name.member) = std::string(reader_.string(scratch));
     } else if (first != JsonToken::Null) {
-      mismatch(kindName(first), where(name), "string");
+      mismatch(kindName(first), where(name), value::typeName(ValueKind::String));
       reader_.skipValue(first);
     }
   }
@@ -148,14 +150,15 @@ class PayloadDecoder {
       return;
     }
     if (first != JsonToken::BeginObject) {
-      mismatch(kindName(first), where(name), "map[string]interface {}");
+      mismatch(kindName(first), where(name), value::typeName(ValueKind::Map));
       reader_.skipValue(first);
       return;
     }
     JsonValueBuilder::Result built = values_.build(reader_, first);
     if (built.value.isMissing()) return;  // a syntax error
     if (built.overflowingNumber) {
-      mismatch("number " + *built.overflowingNumber, where(name), "float64");
+      mismatch("number " + *built.overflowingNumber, where(name),
+               value::typeName(ValueKind::Float));
     }
     mergeVars(std::move(built.value));
   }

@@ -21,10 +21,14 @@ std::string withNumber(std::string_view message, std::int64_t number) {
   return text;
 }
 
-std::string withType(std::string_view message, const Value& v) {
+std::string withType(std::string_view message, std::string_view type) {
   std::string text(message);
-  text += value::typeName(v);
+  text += type;
   return text;
+}
+
+std::string withType(std::string_view message, const Value& v) {
+  return withType(message, value::typeName(v));
 }
 
 Failure len(std::span<const Value> args, const CallSite&, Value& result) {
@@ -102,7 +106,8 @@ Failure index(std::span<const Value> args, const CallSite&, Value& result) {
 
 // Slice indexes are taken as passed: a slot value is not an integer here.
 Failure sliceIndex(const Value& index, std::size_t bound, std::size_t& at) {
-  if (index.isSlot()) return "cannot index slice/array with type interface {}";
+  if (index.isSlot())
+    return withType("cannot index slice/array with type ", value::kElementTypeName);
   if (index.isMissing()) return "cannot index slice/array with nil";
   if (index.kind() != ValueKind::Int) return withType("cannot index slice/array with type ", index);
   const std::int64_t x = index.asInt();

@@ -147,7 +147,7 @@ bool Evaluator::prepareArg(ParamClass paramClass, Value& v) {
       }
       if (v.isMissing()) return fail("invalid value; expected string");
       return fail(std::string("wrong type for value; expected string; got ") +
-                  std::string(isNilElement(v) ? "interface {}" : value::typeName(v)));
+                  std::string(isNilElement(v) ? value::kElementTypeName : value::typeName(v)));
   }
   return true;
 }

@@ -93,10 +93,13 @@ bool Evaluator::resolveFields(const Value& receiver, std::span<const std::string
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const std::string_view& name = fields[i];
     if (at->isMissing()) break;
-    if (at->isNil()) return fail("nil pointer evaluating interface {}." + std::string(name));
+    if (at->isNil()) {
+      return fail("nil pointer evaluating " + std::string(value::kElementTypeName) + "." +
+                  std::string(name));
+    }
     if (at->kind() != ValueKind::Map) {
       std::string message = "can't evaluate field " + std::string(name) + " in type ";
-      message += atSlot ? "interface {}" : value::typeName(*at);
+      message += atSlot ? value::kElementTypeName : value::typeName(*at);
       return fail(message);
     }
     if (hasArgs && i + 1 == fields.size()) {

@@ -8,11 +8,15 @@
 namespace yamlgen::value {
 
 std::string_view typeName(const Value& v) {
-  switch (v.kind()) {
+  return v.isByte() ? "uint8" : typeName(v.kind());
+}
+
+std::string_view typeName(ValueKind kind) {
+  switch (kind) {
     case ValueKind::Bool:
       return "bool";
     case ValueKind::Int:
-      return v.isByte() ? "uint8" : "int";
+      return "int";
     case ValueKind::Float:
       return "float64";
     case ValueKind::Complex:
