@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "frontend/json_scan.hpp"
+#include "value/float_text.hpp"
 
 namespace yamlgen::frontend {
 namespace {
@@ -63,10 +64,8 @@ std::optional<double> readSmallNumber(std::string_view text) {
   using json_scan::isDigit;
   constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
   constexpr int kMaxDigits = 19;  // cannot overflow 64 bits
-  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  constexpr int kMaxPower = 22;
+  using value::kPowersOfTen;
+  constexpr int kMaxPower = value::kLargestExactPowerOfTen;
   const bool negative = text.front() == '-';
   std::size_t pos = negative ? 1 : 0;
   std::uint64_t mantissa = 0;

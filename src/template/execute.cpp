@@ -3,9 +3,6 @@
 
 #include "template/execute.hpp"
 
-#include <charconv>
-#include <cmath>
-
 #include "format/quote.hpp"
 #include "template/eval_value.hpp"
 #include "template/exec_state.hpp"
@@ -94,20 +91,6 @@ const Operand* soleFieldPath(const Pipeline& pipeline) {
   return &operands.front();
 }
 
-// Whole numbers below a million (ports, counts, replicas: most JSON numbers)
-// have their plain digits as default form; writing them as integers skips
-// the shortest-digits search. Returns false for every other number.
-bool appendWholeFloat(std::string& out, double x) {
-  constexpr double kPlainLimit = 1e6;  // from here on the default form has an exponent
-  if (!(x > -kPlainLimit && x < kPlainLimit) || (x == 0 && std::signbit(x))) return false;
-  const auto whole = static_cast<std::int32_t>(x);
-  if (static_cast<double>(whole) != x) return false;
-  char digits[16];
-  const auto end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
-  out.append(digits, end);
-  return true;
-}
-
 }  // namespace
 
 Flow Evaluator::walkAction(const ActionNode& action, const Value& dot) {
@@ -133,9 +116,6 @@ void Evaluator::writeValue(const Value& v) {
     case ValueKind::String:
       out_ += v.asString();
       return;
-    case ValueKind::Float:
-      if (appendWholeFloat(out_, v.asFloat())) return;
-      break;
     default:
       break;
   }

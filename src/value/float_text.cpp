@@ -57,10 +57,6 @@ bool wholeNumberDigits(double x, DecimalDigits& d) {
 // nearest y and is unique. N / 10^K is one correctly rounded division of
 // exact doubles, the same reading from_chars performs, so comparing it with
 // x decides whether such a decimal exists.
-constexpr int kLargestExactPowerOfTen = 22;
-constexpr double kPowersOfTen[kLargestExactPowerOfTen + 1] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr double kShortLow = 1e14;
 constexpr double kShortHigh = 1e15;
 
@@ -170,7 +166,29 @@ void appendDecimalLayout(std::string& out, const DecimalDigits& d, int plainLimi
   appendDecimalLayout(out, std::string_view(d.digits, d.count), d.exponent, plainLimit, expChar);
 }
 
+namespace {
+
+// The default form has the exponent layout from 10^6 (one million) up.
+constexpr int kDefaultPlainLimit = 6;
+
+// Whole numbers below a million (ports, counts, replicas: most JSON numbers)
+// have their plain digits as default form; writing them as integers skips
+// the shortest-digits search. Returns false for every other number.
+bool appendWholeFloat(std::string& out, double x) {
+  constexpr double kLimit = kPowersOfTen[kDefaultPlainLimit];
+  if (!(x > -kLimit && x < kLimit) || (x == 0 && std::signbit(x))) return false;
+  const auto whole = static_cast<std::int32_t>(x);
+  if (static_cast<double>(whole) != x) return false;
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
+  out.append(digits, end);
+  return true;
+}
+
+}  // namespace
+
 void appendFloat(std::string& out, double x, char expChar) {
+  if (appendWholeFloat(out, x)) return;
   if (std::isnan(x)) {
     out += "NaN";
     return;
@@ -180,9 +198,7 @@ void appendFloat(std::string& out, double x, char expChar) {
     return;
   }
   if (std::signbit(x)) out += '-';
-  // One million and up switches to the exponent layout.
-  constexpr int kPlainLimit = 6;
-  appendDecimalLayout(out, shortestDigits(x), kPlainLimit, expChar);
+  appendDecimalLayout(out, shortestDigits(x), kDefaultPlainLimit, expChar);
 }
 
 }  // namespace yamlgen::value

@@ -6,6 +6,12 @@
 
 namespace yamlgen::value {
 
+// 10^0 to 10^22, every power of ten a double holds exactly.
+inline constexpr int kLargestExactPowerOfTen = 22;
+inline constexpr double kPowersOfTen[kLargestExactPowerOfTen + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // |x| == 0.d1 d2 ... dn x 10^(exponent+1): `digits` holds d1..dn without
 // trailing zeros (d1 is not zero unless x is zero), `exponent` is the decimal
 // exponent of d1.
