@@ -81,7 +81,7 @@ void appendTypeVerb(std::string& out, const Value& v, const Directive& d) {
     return;
   }
   const std::string_view name = value::typeName(v);
-  appendPadded(out, d.hasPrecision ? firstCharacters(name, d.precision) : name, d);
+  appendPadded(out, d.hasPrecision ? unicode::firstCharacters(name, d.precision) : name, d);
 }
 
 // %p: the storage identity in hexadecimal, "0x" left out under the sharp flag.

@@ -4,6 +4,7 @@
 
 #include "format/directive.hpp"
 #include "format/dispatch.hpp"
+#include "support/ascii.hpp"
 #include "unicode/unicode.hpp"
 #include "value/default_form.hpp"
 
@@ -26,10 +27,6 @@ void appendDefault(std::string& out, const Value& v) {
   appendOperand(out, v, Directive{});
 }
 
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // A letter right after "%" is the verb: no flag, width, precision or index.
 bool isPlainVerb(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -50,7 +47,7 @@ ParsedNumber parseNumber(std::string_view text, std::size_t start, std::size_t e
     n.next = end;
     return n;
   }
-  for (; n.next < end && isDigit(text[n.next]); ++n.next) {
+  for (; n.next < end && support::isAsciiDigit(text[n.next]); ++n.next) {
     if (n.value > kNumberLimit) return {0, false, end};
     n.value = n.value * 10 + (text[n.next] - '0');
     n.present = true;

@@ -15,9 +15,6 @@ constexpr char kUpperDigits[] = "0123456789ABCDEF";
 // Enough for 64 binary digits.
 constexpr std::size_t kMaxDigits = 64;
 
-// The U+ form writes at least this many hexadecimal digits.
-constexpr int kMinUnicodeDigits = 4;
-
 struct Digits {
   char text[kMaxDigits];
   std::size_t start = kMaxDigits;
@@ -62,17 +59,10 @@ std::size_t minimumDigits(const Directive& d, char sign) {
   return sign != 0 && width > 0 ? width - 1 : width;
 }
 
-// %c and %q read the value as a code point; anything out of range is U+FFFD.
-char32_t runeOf(std::int64_t value) {
-  if (value < 0 || value > static_cast<std::int64_t>(unicode::kMaxRune)) {
-    return unicode::kReplacementChar;
-  }
-  return static_cast<char32_t>(value);
-}
-
 void appendCharacter(std::string& out, std::int64_t value, const Directive& d) {
   const std::size_t start = out.size();
-  unicode::appendUtf8(out, runeOf(value));
+  // %c reads the value as a code point; anything else is U+FFFD.
+  unicode::appendUtf8(out, unicode::runeOrReplacement(value));
   padSince(out, start, d, d.fillChar());
 }
 
@@ -84,19 +74,9 @@ void appendQuotedCharacter(std::string& out, std::int64_t value, const Directive
 
 void appendUnicodeVerb(std::string& out, std::int64_t value, const Directive& d) {
   const std::size_t start = out.size();
-  const auto bits = static_cast<std::uint64_t>(value);
-  const Digits digits = digitsOf(bits, 16, true);
   const int minDigits =
       d.hasPrecision && d.precision > kMinUnicodeDigits ? d.precision : kMinUnicodeDigits;
-  out += "U+";
-  const std::size_t count = digits.view().size();
-  if (count < static_cast<std::size_t>(minDigits)) out.append(minDigits - count, '0');
-  out += digits.view();
-  if (d.sharp && bits <= unicode::kMaxRune && unicode::isPrintable(static_cast<char32_t>(bits))) {
-    out += " '";
-    unicode::appendUtf8(out, static_cast<char32_t>(bits));
-    out += '\'';
-  }
+  appendUnicodeForm(out, value, static_cast<std::size_t>(minDigits), d.sharp);
   padSince(out, start, d, ' ');
 }
 

@@ -67,14 +67,6 @@ bool isPlainAscii(unsigned char byte) {
   return byte >= 0x20 && byte < kDelete && byte != '"' && byte != '\\';
 }
 
-char32_t toRune(std::int64_t value) {
-  if (value < 0 || value > static_cast<std::int64_t>(unicode::kMaxRune)) {
-    return unicode::kReplacementChar;
-  }
-  const auto r = static_cast<char32_t>(value);
-  return unicode::isValidRune(r) ? r : unicode::kReplacementChar;
-}
-
 }  // namespace
 
 void appendQuoted(std::string& out, std::string_view text, bool asciiOnly) {
@@ -107,7 +99,7 @@ std::string quoted(std::string_view text) {
 
 void appendQuotedRune(std::string& out, std::int64_t rune, bool asciiOnly) {
   out += '\'';
-  appendEscapedRune(out, toRune(rune), '\'', asciiOnly);
+  appendEscapedRune(out, unicode::runeOrReplacement(rune), '\'', asciiOnly);
   out += '\'';
 }
 
@@ -127,14 +119,17 @@ bool canBackquote(std::string_view text) {
   return true;
 }
 
-void appendUnicodeForm(std::string& out, std::int64_t rune) {
+void appendUnicodeForm(std::string& out, std::int64_t rune, std::size_t minDigits,
+                       bool withCharacter) {
   const auto bits = static_cast<std::uint64_t>(rune);
   out += "U+";
   int digits = 1;
   while (digits < 16 && (bits >> (digits * 4)) != 0)
     ++digits;
-  appendHex(out, bits, digits < 4 ? 4 : digits, kUpperHex);
-  if (bits <= unicode::kMaxRune && unicode::isPrintable(static_cast<char32_t>(bits))) {
+  if (minDigits > static_cast<std::size_t>(digits)) out.append(minDigits - digits, '0');
+  appendHex(out, bits, digits, kUpperHex);
+  if (withCharacter && bits <= unicode::kMaxRune &&
+      unicode::isPrintable(static_cast<char32_t>(bits))) {
     out += " '";
     unicode::appendUtf8(out, static_cast<char32_t>(bits));
     out += '\'';

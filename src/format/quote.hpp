@@ -2,6 +2,7 @@
 // The quoted forms texts and characters take in messages, canonical texts and
 // printf output.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,8 +21,12 @@ void appendQuotedRune(std::string& out, std::int64_t rune, bool asciiOnly = fals
 // Whether `text` may be shown between backquotes unchanged.
 bool canBackquote(std::string_view text);
 
-// "U+0041 'A'": upper-case hex with at least four digits, then the character
-// itself between single quotes when it is printable.
-void appendUnicodeForm(std::string& out, std::int64_t rune);
+// The U+ form writes at least this many hexadecimal digits.
+inline constexpr int kMinUnicodeDigits = 4;
+
+// "U+0041 'A'": upper-case hex with at least `minDigits` digits, then, when
+// asked, the character itself between single quotes if it is printable.
+void appendUnicodeForm(std::string& out, std::int64_t rune,
+                       std::size_t minDigits = kMinUnicodeDigits, bool withCharacter = true);
 
 }  // namespace yamlgen::format

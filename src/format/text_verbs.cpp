@@ -8,7 +8,8 @@ namespace yamlgen::format {
 namespace {
 
 std::string_view cutToPrecision(std::string_view text, const Directive& d) {
-  return d.hasPrecision ? firstCharacters(text, static_cast<std::size_t>(d.precision)) : text;
+  return d.hasPrecision ? unicode::firstCharacters(text, static_cast<std::size_t>(d.precision))
+                        : text;
 }
 
 void appendDoubleQuoted(std::string& out, std::string_view cut, const Directive& d,
@@ -52,15 +53,6 @@ void appendHexBytes(std::string& out, std::string_view text, const Directive& d,
 }
 
 }  // namespace
-
-std::string_view firstCharacters(std::string_view text, std::size_t count) {
-  if (text.size() <= count) return text;  // never more characters than bytes
-  std::size_t pos = 0;
-  for (std::size_t n = 0; n < count && pos < text.size(); ++n) {
-    pos += unicode::decodeUtf8(text, pos).width;
-  }
-  return text.substr(0, pos);
-}
 
 bool appendStringVerb(std::string& out, std::string_view text, const Directive& d) {
   switch (d.verb) {

@@ -11,7 +11,4 @@ namespace yamlgen::format {
 // Formats a String; false when the verb does not apply.
 bool appendStringVerb(std::string& out, std::string_view text, const Directive& d);
 
-// The first `count` characters of `text` (each invalid byte one character).
-std::string_view firstCharacters(std::string_view text, std::size_t count);
-
 }  // namespace yamlgen::format

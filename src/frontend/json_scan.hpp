@@ -9,6 +9,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "support/ascii.hpp"
+#include "support/word_bytes.hpp"
+
 namespace yamlgen::frontend::json_scan {
 
 inline bool isSpace(unsigned char c) {
@@ -16,30 +19,27 @@ inline bool isSpace(unsigned char c) {
 }
 
 inline bool isDigit(unsigned char c) {
-  return c >= '0' && c <= '9';
+  return support::isAsciiDigit(static_cast<char>(c));
 }
 
 inline bool isHexDigit(unsigned char c) {
-  return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  return support::isAsciiHexDigit(static_cast<char>(c));
 }
 
 namespace detail {
 
-inline constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-inline constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
-// Non-zero when some byte of `word` is zero (exact for the existence test).
-inline std::uint64_t hasZeroByte(std::uint64_t word) {
-  return (word - kOnes) & ~word & kHighBits;
-}
+using support::hasZeroByte;
+using support::kEveryByteHigh;
+using support::kEveryByteOne;
 
 // Non-zero when some byte of `word` is '"', '\\', below 0x20 or, when asked,
 // 0x80 or above.
 template <bool StopAtHighBytes>
 inline std::uint64_t hasSpecialByte(std::uint64_t word) {
-  std::uint64_t special = hasZeroByte(word ^ (kOnes * '"')) | hasZeroByte(word ^ (kOnes * '\\')) |
-                          ((word - kOnes * 0x20) & ~word & kHighBits);
-  if constexpr (StopAtHighBytes) special |= word & kHighBits;
+  std::uint64_t special = hasZeroByte(word ^ (kEveryByteOne * '"')) |
+                          hasZeroByte(word ^ (kEveryByteOne * '\\')) |
+                          support::hasByteBelow(word, 0x20);
+  if constexpr (StopAtHighBytes) special |= word & kEveryByteHigh;
   return special;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "frontend/json_scan.hpp"
+#include "support/ascii.hpp"
 #include "unicode/unicode.hpp"
 
 namespace yamlgen::frontend {
@@ -11,13 +11,7 @@ namespace {
 char32_t hexValue(std::string_view four) {
   char32_t value = 0;
   for (const char c : four) {
-    const auto digit = static_cast<unsigned char>(c);
-    value <<= 4;
-    if (json_scan::isDigit(digit)) {
-      value |= digit - '0';
-    } else {
-      value |= (digit | 0x20) - 'a' + 10;
-    }
+    value = value << 4 | static_cast<char32_t>(support::hexDigitValue(c));
   }
   return value;
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "format/quote.hpp"
+#include "support/ascii.hpp"
 #include "template/lexical.hpp"
 #include "unicode/unicode.hpp"
 
@@ -21,19 +22,9 @@ constexpr long kExponentClamp = 1'000'000;
 constexpr double kTwoTo63 = 9223372036854775808.0;
 constexpr double kTwoTo64 = 18446744073709551616.0;
 
-bool isDecimalDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-bool isHexDigit(char c) {
-  return isDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int hexValue(char c) {
-  if (isDecimalDigit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
+using support::hexDigitValue;
+using support::isAsciiDigit;
+using support::isAsciiHexDigit;
 
 char lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -60,7 +51,7 @@ bool underscoresAllowed(std::string_view text) {
   bool afterUnderscore = false;
   for (std::size_t i = afterDigit ? 2 : 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (isDecimalDigit(c) || (hex && isHexDigit(c))) {
+    if (isAsciiDigit(c) || (hex && isAsciiHexDigit(c))) {
       afterDigit = true;
       afterUnderscore = false;
     } else if (c == '_') {
@@ -87,7 +78,7 @@ std::string withoutUnderscores(std::string_view text) {
 // ---- Integers -------------------------------------------------------------
 
 int digitValue(char c) {
-  return isHexDigit(c) ? hexValue(c) : std::numeric_limits<int>::max();
+  return isAsciiHexDigit(c) ? hexDigitValue(c) : std::numeric_limits<int>::max();
 }
 
 // Digits of `base` with underscores between them; nullopt on a bad digit, an
@@ -162,7 +153,7 @@ struct ShapeCursor {
   std::size_t digits(bool hex) {
     std::size_t count = 0;
     while (pos < text.size() &&
-           (text[pos] == '_' || (hex ? isHexDigit(text[pos]) : isDecimalDigit(text[pos])))) {
+           (text[pos] == '_' || (hex ? isAsciiHexDigit(text[pos]) : isAsciiDigit(text[pos])))) {
       count += text[pos] != '_';
       ++pos;
     }
@@ -191,7 +182,7 @@ bool hasFloatShape(std::string_view text, bool hex) {
 long clampedExponent(std::string_view digits) {
   long value = 0;
   for (const char c : digits) {
-    if (isDecimalDigit(c) && value < kExponentClamp) value = value * 10 + (c - '0');
+    if (isAsciiDigit(c) && value < kExponentClamp) value = value * 10 + (c - '0');
   }
   return value;
 }
@@ -368,8 +359,8 @@ std::optional<char32_t> hexRun(std::string_view text, std::size_t pos, std::size
   if (text.size() - pos < count) return std::nullopt;
   char32_t value = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    if (!isHexDigit(text[pos + i])) return std::nullopt;
-    value = value << 4 | static_cast<char32_t>(hexValue(text[pos + i]));
+    if (!isAsciiHexDigit(text[pos + i])) return std::nullopt;
+    value = value << 4 | static_cast<char32_t>(hexDigitValue(text[pos + i]));
   }
   return value;
 }

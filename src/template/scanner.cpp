@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "format/quote.hpp"
+#include "support/ascii.hpp"
 #include "template/lexical.hpp"
 #include "unicode/unicode.hpp"
 
@@ -47,9 +48,7 @@ TokenKind wordKind(std::string_view word) {
   return TokenKind::Identifier;
 }
 
-bool isAsciiDigit(char c) {
-  return c >= '0' && c <= '9';
-}
+using support::isAsciiDigit;
 
 bool isAsciiWordByte(char c) {
   return isAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';

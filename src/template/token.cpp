@@ -10,15 +10,6 @@ namespace {
 // does not swamp the message.
 constexpr std::size_t kDisplayLimit = 10;
 
-// The first `count` characters of `text`, each invalid byte counting as one.
-std::string_view firstCharacters(std::string_view text, std::size_t count) {
-  std::size_t pos = 0;
-  for (std::size_t i = 0; i < count && pos < text.size(); ++i) {
-    pos += unicode::decodeUtf8(text, pos).width;
-  }
-  return text.substr(0, pos);
-}
-
 }  // namespace
 
 bool isKeyword(TokenKind kind) {
@@ -40,7 +31,7 @@ std::string displayForm(const Token& token) {
   if (token.text.size() <= kDisplayLimit) {
     format::appendQuoted(out, token.text);
   } else {
-    format::appendQuoted(out, firstCharacters(token.text, kDisplayLimit));
+    format::appendQuoted(out, unicode::firstCharacters(token.text, kDisplayLimit));
     out += "...";
   }
   return out;

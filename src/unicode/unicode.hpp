@@ -2,6 +2,7 @@
 // Character classes and UTF-8 decoding, following Unicode 15.0.0.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,12 @@ bool isValidUtf8(std::string_view text);
 
 // Number of characters in `text`, each invalid byte counting as one.
 std::size_t countRunes(std::string_view text);
+
+// The first `count` characters of `text`, each invalid byte counting as one.
+std::string_view firstCharacters(std::string_view text, std::size_t count);
+
+// `value` as a rune when it is a Unicode scalar value, else U+FFFD.
+char32_t runeOrReplacement(std::int64_t value);
 
 bool isLetter(char32_t r);     // general category L
 bool isDigit(char32_t r);      // general category Nd

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "support/word_bytes.hpp"
 #include "unicode/unicode.hpp"
 
 namespace yamlgen::unicode {
@@ -107,8 +108,22 @@ bool isValidUtf8(std::string_view text) {
   return true;
 }
 
+std::string_view firstCharacters(std::string_view text, std::size_t count) {
+  if (text.size() <= count) return text;  // never more characters than bytes
+  std::size_t pos = 0;
+  for (std::size_t n = 0; n < count && pos < text.size(); ++n) {
+    pos += decodeUtf8(text, pos).width;
+  }
+  return text.substr(0, pos);
+}
+
+char32_t runeOrReplacement(std::int64_t value) {
+  if (value < 0 || value > static_cast<std::int64_t>(kMaxRune)) return kReplacementChar;
+  const auto r = static_cast<char32_t>(value);
+  return isValidRune(r) ? r : kReplacementChar;
+}
+
 std::size_t countRunes(std::string_view text) {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
   std::size_t count = 0;
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -116,7 +131,7 @@ std::size_t countRunes(std::string_view text) {
     std::uint64_t word;
     if (text.size() - pos >= sizeof word) {
       std::memcpy(&word, text.data() + pos, sizeof word);
-      if ((word & kHighBits) == 0) {
+      if (support::isAsciiWord(word)) {
         pos += sizeof word;
         count += sizeof word;
         continue;
