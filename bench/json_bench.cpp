@@ -86,7 +86,7 @@ void decodeRepeatedly(benchmark::State& state, const std::shared_ptr<const std::
       state.SkipWithError(result.error->c_str());
       return;
     }
-    benchmark::DoNotOptimize(result.payload.Vars);
+    benchmark::DoNotOptimize(result.payload.Vars.get());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc->size()));
 }

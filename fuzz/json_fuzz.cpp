@@ -63,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const yamlgen::frontend::Payload& p = result.payload;
   check(isValidUtf8(p.Template) && isValidUtf8(p.TemplateFile) && isValidUtf8(p.Output));
   // Vars nests no deeper than the reader allows, so this recursion is bounded.
-  checkValue(p.Vars);
+  checkValue(p.Vars.get());
   return 0;
 }

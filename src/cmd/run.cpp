@@ -56,7 +56,7 @@ int run(std::string_view argv0, const std::vector<std::string_view>& args, Conso
   frontend::TemplateSource source = frontend::loadTemplateSrc(payload, host);
   if (source.error) return fail(console, *source.error);
 
-  frontend::RenderResult rendered = frontend::render(source.text, payload.Vars);
+  frontend::RenderResult rendered = frontend::render(source.text, payload.Vars.get());
   if (rendered.error) return fail(console, *rendered.error);
 
   // Standard output first: a failure to write the file still leaves the

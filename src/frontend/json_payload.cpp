@@ -88,8 +88,11 @@ std::string typeMismatch(std::string_view found, std::string_view where,
 // syntax error anywhere drops everything decoded and wins over any mismatch.
 class PayloadDecoder {
  public:
-  explicit PayloadDecoder(std::string_view document)
-      : reader_(document), values_(newStorage(payload_)) {}
+  explicit PayloadDecoder(support::SharedBytes document)
+      : document_(std::move(document)),
+        arena_(std::make_unique<support::Arena>()),
+        reader_(document_.view),
+        values_(*arena_) {}
 
   PayloadResult decode() {
     const JsonToken first = reader_.next();
@@ -103,6 +106,7 @@ class PayloadDecoder {
     }
     // Only white space may follow the value.
     if (reader_.next() == JsonToken::Error) return {Payload{}, reader_.error()};
+    payload_.Vars = Variables(std::move(vars_), std::move(document_.owner), std::move(arena_));
     return {std::move(payload_), std::move(mismatch_)};
   }
 
@@ -146,7 +150,7 @@ class PayloadDecoder {
 
   void vars(const MemberName& name, JsonToken first) {
     if (first == JsonToken::Null) {
-      payload_.Vars = Value::absentMap();
+      vars_ = Value::absentMap();
       return;
     }
     if (first != JsonToken::BeginObject) {
@@ -165,19 +169,13 @@ class PayloadDecoder {
 
   // A second "vars" object adds to the first; Value::map lets later keys win.
   void mergeVars(Value object) {
-    if (payload_.Vars.isAbsentMap()) {
-      payload_.Vars = std::move(object);
+    if (vars_.isAbsentMap()) {
+      vars_ = std::move(object);
       return;
     }
-    std::vector<MapEntry> entries(payload_.Vars.asMap().begin(), payload_.Vars.asMap().end());
+    std::vector<MapEntry> entries(vars_.asMap().begin(), vars_.asMap().end());
     entries.insert(entries.end(), object.asMap().begin(), object.asMap().end());
-    payload_.Vars = Value::map(std::move(entries));
-  }
-
-  // The values of "vars" live in the Payload's own storage.
-  static support::Arena& newStorage(Payload& payload) {
-    payload.storage = std::make_shared<support::Arena>();
-    return *payload.storage;
+    vars_ = Value::map(std::move(entries));
   }
 
   static std::string where(const MemberName& name) { return "Payload." + std::string(name.json); }
@@ -186,8 +184,13 @@ class PayloadDecoder {
     if (!mismatch_) mismatch_ = typeMismatch(found, where, expected);
   }
 
+  // The document and the arena outlive every value built from them here;
+  // the payload then owns all three together.
+  support::SharedBytes document_;
+  std::unique_ptr<support::Arena> arena_;
   JsonReader reader_;
   Payload payload_;
+  Value vars_ = Value::absentMap();
   JsonValueBuilder values_;
   std::optional<std::string> mismatch_;
 };
@@ -195,9 +198,7 @@ class PayloadDecoder {
 }  // namespace
 
 PayloadResult payloadFromJson(support::SharedBytes document) {
-  PayloadResult result = PayloadDecoder(document.view).decode();
-  result.payload.document = std::move(document.owner);
-  return result;
+  return PayloadDecoder(std::move(document)).decode();
 }
 
 PayloadResult payloadFromJson(std::string_view document) {

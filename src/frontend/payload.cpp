@@ -9,13 +9,27 @@ namespace yamlgen::frontend {
 using value::MapEntry;
 using value::Value;
 
+Variables::Owned::Owned(Value m, std::shared_ptr<const void> b, std::unique_ptr<support::Arena> a)
+    : bytes(std::move(b)), arena(std::move(a)), map(std::move(m)) {}
+
+// The values go first, whatever the order of the members.
+Variables::Owned::~Owned() {
+  map = Value();
+}
+
+Variables::Variables(Value map) : Variables(std::move(map), nullptr, nullptr) {}
+
+Variables::Variables(Value map, std::shared_ptr<const void> bytes,
+                     std::unique_ptr<support::Arena> arena)
+    : owned_(std::make_shared<const Owned>(std::move(map), std::move(bytes), std::move(arena))) {}
+
 Payload payloadFromOptions(std::string templateFile, std::string templateKey, std::string output,
                            std::string_view vars) {
   Payload payload;
   payload.TemplateFile = std::move(templateFile);
   payload.Template = std::move(templateKey);
   payload.Output = std::move(output);
-  payload.Vars = parseVars(vars);
+  payload.Vars = Variables(parseVars(vars));
   return payload;
 }
 

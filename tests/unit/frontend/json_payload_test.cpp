@@ -35,7 +35,7 @@ std::string errorOf(std::string_view json) {
 // Vars in its default form, or "absent".
 std::string varsOf(std::string_view json) {
   const Payload p = decoded(json);
-  return p.Vars.isAbsentMap() ? "absent" : value::defaultForm(p.Vars);
+  return p.Vars.get().isAbsentMap() ? "absent" : value::defaultForm(p.Vars.get());
 }
 
 TEST(PayloadFromJson, MatchesMembersExactlyThenByFoldedCase) {
@@ -62,7 +62,7 @@ TEST(PayloadFromJson, MatchesMembersExactlyThenByFoldedCase) {
     EXPECT_EQ(p.Template, c.templateKey);
     EXPECT_EQ(p.TemplateFile, c.templateFile);
     EXPECT_EQ(p.Output, c.output);
-    EXPECT_TRUE(p.Vars.isAbsentMap());
+    EXPECT_TRUE(p.Vars.get().isAbsentMap());
   }
 }
 
@@ -109,12 +109,12 @@ TEST(PayloadFromJson, ConvertsValuesInsideVars) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
-    const Value* v = p.Vars.find(c.key);
+    const Value* v = p.Vars.get().find(c.key);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->kind(), c.kind);
     EXPECT_EQ(value::defaultForm(*v), c.form);
   }
-  EXPECT_EQ(p.Vars.find("l")->asList().items[2].kind(), ValueKind::Nil);
+  EXPECT_EQ(p.Vars.get().find("l")->asList().items[2].kind(), ValueKind::Nil);
 }
 
 // Records that share names, in changing shapes: every map must still be
@@ -141,7 +141,7 @@ TEST(PayloadFromJson, ObjectsOfRecurringShapesStaySorted) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
     const Payload p = decoded(R"({"vars":{"l":)" + c.json + "}}");
-    EXPECT_EQ(value::defaultForm(*p.Vars.find("l")), c.form);
+    EXPECT_EQ(value::defaultForm(*p.Vars.get().find("l")), c.form);
   }
   // Seventeen members are more than a remembered shape holds.
   std::string wide = "{";
@@ -155,7 +155,7 @@ TEST(PayloadFromJson, ObjectsOfRecurringShapesStaySorted) {
   wide += "}";
   wideForm += "]";
   const Payload p = decoded(R"({"vars":{"l":[)" + wide + "," + wide + "]}}");
-  EXPECT_EQ(value::defaultForm(*p.Vars.find("l")), "[" + wideForm + " " + wideForm + "]");
+  EXPECT_EQ(value::defaultForm(*p.Vars.get().find("l")), "[" + wideForm + " " + wideForm + "]");
 }
 
 TEST(JsonNumberToDouble, NearestDoubleWithUnderflowAndOverflow) {
@@ -248,7 +248,7 @@ TEST(PayloadFromJson, VarsKeepTheirDocumentAlive) {
   }
   const Payload copy = result.payload;
   result = PayloadResult{};
-  EXPECT_EQ(value::defaultForm(copy.Vars), "map[list:[x] name:api]");
+  EXPECT_EQ(value::defaultForm(copy.Vars.get()), "map[list:[x] name:api]");
 }
 
 TEST(PayloadFromJson, TypeMismatches) {
@@ -293,7 +293,7 @@ TEST(PayloadFromJson, DecodingGoesOnAfterAMismatch) {
   EXPECT_EQ(result.error.value_or(""),
             "type mismatch: number found for Payload.template, expected string");
   EXPECT_EQ(result.payload.Template, "t");
-  EXPECT_EQ(value::defaultForm(result.payload.Vars), "map[a:1]");
+  EXPECT_EQ(value::defaultForm(result.payload.Vars.get()), "map[a:1]");
 }
 
 TEST(PayloadFromJson, SyntaxErrorWinsOverEarlierMismatch) {
@@ -309,7 +309,7 @@ TEST(PayloadFromJson, DeepestVarsBuildAndRelease) {
   const std::size_t arrays = kMaxJsonDepth - 2;
   json += std::string(arrays, '[') + std::string(arrays, ']') + "}}";
   const Payload p = decoded(json);
-  const Value* v = p.Vars.find("a");
+  const Value* v = p.Vars.get().find("a");
   ASSERT_NE(v, nullptr);
   std::size_t depth = 0;
   for (; v->kind() == ValueKind::List && !v->asList().items.empty(); v = &v->asList().items[0]) {

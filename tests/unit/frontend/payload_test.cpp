@@ -43,14 +43,14 @@ TEST(ParseVars, ValuesAreAlwaysStrings) {
 
 TEST(PayloadFromOptions, CopiesTextsUntrimmedAndAlwaysHasVars) {
   const Payload empty = payloadFromOptions("", "", "", "");
-  EXPECT_FALSE(empty.Vars.isAbsentMap());
-  EXPECT_TRUE(empty.Vars.asMap().empty());
+  EXPECT_FALSE(empty.Vars.get().isAbsentMap());
+  EXPECT_TRUE(empty.Vars.get().asMap().empty());
 
   const Payload p = payloadFromOptions(" f ", " spring", "out ", "a=1");
   EXPECT_EQ(p.TemplateFile, " f ");
   EXPECT_EQ(p.Template, " spring");
   EXPECT_EQ(p.Output, "out ");
-  EXPECT_EQ(value::defaultForm(p.Vars), "map[a:1]");
+  EXPECT_EQ(value::defaultForm(p.Vars.get()), "map[a:1]");
 }
 
 }  // namespace
