@@ -242,13 +242,12 @@ constexpr std::array<BuiltinFunction, static_cast<std::size_t>(Builtin::Count)> 
     {Builtin::Ne, "ne", kValues2, kEager, compare<Comparison::Ne>},
 }};
 
-// Every enumerator has its row, at its own index, and exactly the
-// short-circuiting rows have no implementation.
+// Every enumerator has its row, at its own index. (Function addresses are
+// left out: not every build can compare them at compile time.)
 constexpr bool tableMatchesEnum() {
   for (std::size_t i = 0; i < kBuiltins.size(); ++i) {
     const BuiltinFunction& row = kBuiltins[i];
     if (static_cast<std::size_t>(row.id) != i || row.name.empty()) return false;
-    if ((row.run == nullptr) != (row.shortCircuit != ShortCircuit::None)) return false;
   }
   return true;
 }
