@@ -59,7 +59,7 @@ void appendBadVerb(std::string& out, const Value& v, const Directive& d) {
   out += "%!";
   unicode::appendUtf8(out, d.verb);
   out += '(';
-  if (isNilOperand(v)) {
+  if (v.isNothing()) {
     out += kNilText;
   } else {
     out += value::typeName(v);
@@ -76,7 +76,7 @@ void appendFormatted(std::string& out, const Value& v, const Directive& d) {
 }
 
 void appendTypeVerb(std::string& out, const Value& v, const Directive& d) {
-  if (isNilOperand(v)) {
+  if (v.isNothing()) {
     appendPadded(out, kNilText, d);
     return;
   }
@@ -102,7 +102,7 @@ void appendOperand(std::string& out, const Value& operand, const Directive& d) {
     appendTypeVerb(out, operand, d);
   } else if (d.verb == 'p') {
     appendPointerVerb(out, operand, d);
-  } else if (!isNilOperand(operand)) {
+  } else if (!operand.isNothing()) {
     appendFormatted(out, operand, d);
   } else if (d.verb == 'v') {
     appendPadded(out, kNilText, d);
@@ -112,7 +112,7 @@ void appendOperand(std::string& out, const Value& operand, const Directive& d) {
 }
 
 void appendElement(std::string& out, const Value& element, const Directive& d) {
-  if (isNilOperand(element)) {
+  if (element.isNothing()) {
     if (d.literal) {
       out += value::kElementTypeName;
       out += "(nil)";

@@ -104,7 +104,7 @@ void appendEscapeInput(std::string& out, std::span<const Value> operands) {
   bool previousIsText = false;
   for (std::size_t i = 0; i < operands.size(); ++i) {
     const Value& operand = operands[i];
-    const bool isNil = isNilOperand(operand);
+    const bool isNil = operand.isNothing();
     const bool isText = isNil || operand.kind() == ValueKind::String;
     if (i > 0 && !isText && !previousIsText) out += ' ';
     if (isNil) {

@@ -265,7 +265,7 @@ class PrintfRun {
     for (std::size_t i = cursor_; i < operands_.size(); ++i) {
       if (i > cursor_) out_ += ", ";
       const Value& operand = operands_[i];
-      if (!isNilOperand(operand)) {
+      if (!operand.isNothing()) {
         out_ += value::typeName(operand);
         out_ += '=';
       }

@@ -3,8 +3,9 @@
 // directive that does not fit its operand becomes an error form such as
 // "%!d(string=x)" or "%!d(MISSING)" inside the output, and formatting goes on.
 //
-// Operands are values; an operand of kind Nil or Missing is the nil operand,
-// shown as "<nil>". Slot flags are ignored. Output is appended to `out`.
+// Operands are values as a template holds them; the evaluator opens slot
+// values before they get here. An operand that isNothing() is the nil
+// operand, shown as "<nil>". Output is appended to `out`.
 
 #include <span>
 #include <string>
@@ -13,11 +14,6 @@
 #include "value/value.hpp"
 
 namespace yamlgen::format {
-
-// An operand of kind Nil or Missing.
-inline bool isNilOperand(const value::Value& v) {
-  return v.isNil() || v.isMissing();
-}
 
 // Default forms in order, one space between two neighbours when neither is a String.
 void formatPrint(std::string& out, std::span<const value::Value> operands);

@@ -33,7 +33,7 @@ std::string withType(std::string_view message, const Value& v) {
 
 Failure len(std::span<const Value> args, const CallSite&, Value& result) {
   const Value& arg = args[0];
-  if (isNilElement(arg)) return "len of nil pointer";
+  if (arg.isNilElement()) return "len of nil pointer";
   const Value item = openValue(arg);
   switch (item.kind()) {
     case ValueKind::String:
@@ -66,7 +66,7 @@ Failure listPosition(const Value& position, std::size_t size, std::size_t& at) {
 
 // One step of index: the element of `item` at `position` (already opened).
 Failure indexStep(Value& item, const Value& position) {
-  if (isNilElement(item)) return "index of nil pointer";
+  if (item.isNilElement()) return "index of nil pointer";
   item = item.unslotted();
   std::size_t at = 0;
   switch (item.kind()) {
@@ -264,10 +264,6 @@ std::optional<Builtin> lookupBuiltin(std::string_view name) {
     if (row.name == name) return row.id;
   }
   return std::nullopt;
-}
-
-Value nilOperand() {
-  return Value::nil();
 }
 
 }  // namespace yamlgen::tmpl

@@ -63,7 +63,4 @@ struct BuiltinFunction {
 const BuiltinFunction& builtinFunction(Builtin id);
 std::optional<Builtin> lookupBuiltin(std::string_view name);
 
-// What the formatter receives for Missing, a nil element or the nil literal.
-value::Value nilOperand();
-
 }  // namespace yamlgen::tmpl

@@ -39,11 +39,6 @@ bool isIntegerMix(Class a, Class b) {
          (a == Class::Unsigned && b == Class::Signed);
 }
 
-// Missing and the absent Vars are the nil values lists and maps compare with.
-bool isNilValue(const Value& v) {
-  return v.isMissing() || v.isAbsentMap();
-}
-
 // Both a byte and a plain Int keep their value in asInt(); a byte is never negative.
 bool integersEqual(const Value& a, const Value& b) {
   return a.asInt() == b.asInt();
@@ -123,8 +118,8 @@ Failure equalPair(const Value& a, const Value& b, bool& equal) {
     return std::nullopt;
   }
   if (a.kind() != b.kind() && !a.isMissing() && !b.isMissing()) return nonComparableKinds(a, b);
-  if (isNilValue(a) || isNilValue(b)) {
-    equal = isNilValue(a) && isNilValue(b);
+  if (a.comparesAsNil() || b.comparesAsNil()) {
+    equal = a.comparesAsNil() && b.comparesAsNil();
     return std::nullopt;
   }
   return nonComparable(b);

@@ -96,7 +96,7 @@ bool Evaluator::evalArg(const Value& dot, const Operand& arg, ParamClass paramCl
   switch (arg.kind) {
     case OperandKind::Nil:
       if (paramClass == ParamClass::Text) return fail("cannot assign nil to string");
-      result = paramClass == ParamClass::Value ? Value::missing() : nilOperand();
+      result = paramClass == ParamClass::Value ? Value::missing() : Value::nil();
       return true;
     case OperandKind::Bool:
     case OperandKind::Number:
@@ -138,7 +138,7 @@ bool Evaluator::prepareArg(ParamClass paramClass, Value& v) {
       return true;
     case ParamClass::Operand:
       closeSlot(v);
-      if (v.isMissing()) v = nilOperand();
+      if (v.isMissing()) v = Value::nil();
       return true;
     case ParamClass::Text:
       if (v.kind() == ValueKind::String) {
@@ -147,7 +147,7 @@ bool Evaluator::prepareArg(ParamClass paramClass, Value& v) {
       }
       if (v.isMissing()) return fail("invalid value; expected string");
       return fail(std::string("wrong type for value; expected string; got ") +
-                  std::string(isNilElement(v) ? value::kElementTypeName : value::typeName(v)));
+                  std::string(v.isNilElement() ? value::kElementTypeName : value::typeName(v)));
   }
   return true;
 }

@@ -6,11 +6,6 @@
 
 namespace yamlgen::tmpl {
 
-// A slot that holds a JSON null.
-inline bool isNilElement(const value::Value& v) {
-  return v.isSlot() && v.isNil();
-}
-
 // What a slot holds, a nil element becoming Missing; other values unchanged.
 // Built-in functions open their arguments before looking at them.
 value::Value openValue(const value::Value& v);

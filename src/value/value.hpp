@@ -19,6 +19,14 @@ class Arena;
 
 namespace yamlgen::value {
 
+// "No value" takes four forms, each with one test on Value:
+//   Missing      a key no map holds, or no value at all        isMissing()
+//   Nil          JSON null and the nil literal                 isNil()
+//   absent map   Vars when a document gives no "vars" object   isAbsentMap()
+//   nil element  a JSON null read out of a list or map, which  isNilElement()
+//                the evaluator still knows as an element
+// Rules that treat some of them alike use the groupings isNothing() and
+// comparesAsNil(), never a test of their own.
 enum class ValueKind : std::uint8_t { Missing, Nil, Bool, Int, Float, Complex, String, List, Map };
 
 class Value;
@@ -125,6 +133,11 @@ class Value {
   bool isNil() const { return kind() == ValueKind::Nil; }
   bool isByte() const { return header_ & kByteFlag; }
   bool isAbsentMap() const { return kind() == ValueKind::Map && payload_.object == nullptr; }
+  bool isNilElement() const { return isSlot() && isNil(); }
+  // Missing or Nil: what print and printf show as <nil>.
+  bool isNothing() const { return isMissing() || isNil(); }
+  // What eq finds equal to nil beside a list or map: nothing, or the absent map.
+  bool comparesAsNil() const { return isNothing() || isAbsentMap(); }
 
   // A slot value is an element read out of a List or Map that still remembers
   // it came from a container position; the evaluator needs the distinction.
