@@ -95,10 +95,10 @@ Failure indexStep(Value& item, const Value& position) {
 }
 
 Failure index(std::span<const Value> args, const CallSite&, Value& result) {
-  Value item = openValue(args[0]);
+  Value item = args[0];
   if (item.isMissing()) return "index of untyped nil";
   for (const Value& position : args.subspan(1)) {
-    if (Failure failure = indexStep(item, openValue(position))) return failure;
+    if (Failure failure = indexStep(item, position)) return failure;
   }
   result = std::move(item);
   return std::nullopt;
@@ -127,7 +127,7 @@ std::string invalidSliceIndex(std::size_t low, std::size_t high) {
 constexpr std::size_t kMaxSliceIndexes = 3;
 
 Failure slice(std::span<const Value> args, const CallSite&, Value& result) {
-  const Value item = openValue(args[0]);
+  const Value& item = args[0];
   if (item.isMissing()) return "slice of untyped nil";
   const std::span<const Value> indexes = args.subspan(1);
   if (indexes.size() > kMaxSliceIndexes) {
@@ -177,7 +177,7 @@ std::string calleeName(const CallSite& site) {
 
 // No value of a template is a function, so call can only explain why not.
 Failure call(std::span<const Value> args, const CallSite& site, Value&) {
-  const Value function = openValue(args[0]);
+  const Value& function = args[0];
   if (function.isMissing()) return "call of nil";
   std::string text = "non-function ";
   text += calleeName(site);
@@ -212,6 +212,8 @@ Failure written(std::span<const Value> args, const CallSite&, Value& result) {
 }
 
 constexpr Signature kValues1{1, ParamClass::Value, false, ParamClass::Value};
+constexpr Signature kElement1{1, ParamClass::Element, false, ParamClass::Element};
+constexpr Signature kValueThenElements{1, ParamClass::Value, true, ParamClass::Element};
 constexpr Signature kValues2{2, ParamClass::Value, false, ParamClass::Value};
 constexpr Signature kValuesAtLeast1{1, ParamClass::Value, true, ParamClass::Value};
 constexpr Signature kOperands{0, ParamClass::Operand, true, ParamClass::Operand};
@@ -225,9 +227,9 @@ constexpr std::array<BuiltinFunction, static_cast<std::size_t>(Builtin::Count)> 
     {Builtin::Call, "call", kValuesAtLeast1, kEager, call},
     {Builtin::Html, "html", kOperands, kEager, written<format::appendHtmlEscaped>},
     {Builtin::Index, "index", kValuesAtLeast1, kEager, index},
-    {Builtin::Slice, "slice", kValuesAtLeast1, kEager, slice},
+    {Builtin::Slice, "slice", kValueThenElements, kEager, slice},
     {Builtin::Js, "js", kOperands, kEager, written<format::appendJsEscaped>},
-    {Builtin::Len, "len", kValues1, kEager, len},
+    {Builtin::Len, "len", kElement1, kEager, len},
     {Builtin::Not, "not", kValues1, kEager, notTrue},
     {Builtin::Or, "or", kValuesAtLeast1, ShortCircuit::AtTrue, nullptr},
     {Builtin::Print, "print", kOperands, kEager, written<format::formatPrint>},

@@ -17,7 +17,9 @@ namespace yamlgen::tmpl {
 
 // How an argument is handed to a function.
 enum class ParamClass : std::uint8_t {
-  Value,    // as evaluated: slot values and Missing included
+  Value,    // slots opened, a nil element as Missing
+  Element,  // as evaluated, still marked when it is a list element or map entry:
+            // for the functions whose messages tell those apart (len, slice's indexes)
   Operand,  // for the formatter: slots opened, Missing and nil elements as the nil operand
   Text,     // a String is required (printf's format)
 };

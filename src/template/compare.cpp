@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "format/formatter.hpp"
-#include "template/eval_value.hpp"
 #include "value/default_form.hpp"
 
 namespace yamlgen::tmpl {
@@ -126,21 +125,21 @@ Failure equalPair(const Value& a, const Value& b, bool& equal) {
 }
 
 Failure eq(std::span<const Value> args, bool& equal) {
-  const Value a = openValue(args[0]);
+  const Value& a = args[0];
   if (args.size() < 2) return "missing argument for comparison";
   equal = false;
   for (const Value& arg : args.subspan(1)) {
-    if (Failure failure = equalPair(a, openValue(arg), equal)) return failure;
+    if (Failure failure = equalPair(a, arg, equal)) return failure;
     if (equal) break;
   }
   return std::nullopt;
 }
 
 Failure lt(std::span<const Value> args, bool& less) {
-  const Value a = openValue(args[0]);
+  const Value& a = args[0];
   const Class ca = classOf(a);
   if (ca == Class::Other) return invalidType();
-  const Value b = openValue(args[1]);
+  const Value& b = args[1];
   const Class cb = classOf(b);
   if (cb == Class::Other) return invalidType();
   if (ca != cb) {

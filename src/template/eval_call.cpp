@@ -83,7 +83,7 @@ bool Evaluator::checkArity(const Operand& function, const Signature& signature,
 bool Evaluator::evalAndOr(const Value& dot, bool stopAtTrue, std::span<const Operand> args,
                           const Value* final, Value& result) {
   for (const Operand& arg : args) {
-    if (!evalArg(dot, arg, ParamClass::Value, result)) return false;
+    if (!evalArg(dot, arg, ParamClass::Element, result)) return false;
     if (isTrue(result) == stopAtTrue) return true;
   }
   if (final != nullptr) result = *final;
@@ -96,7 +96,7 @@ bool Evaluator::evalArg(const Value& dot, const Operand& arg, ParamClass paramCl
   switch (arg.kind) {
     case OperandKind::Nil:
       if (paramClass == ParamClass::Text) return fail("cannot assign nil to string");
-      result = paramClass == ParamClass::Value ? Value::missing() : Value::nil();
+      result = paramClass == ParamClass::Operand ? Value::nil() : Value::missing();
       return true;
     case OperandKind::Bool:
     case OperandKind::Number:
@@ -134,7 +134,10 @@ bool Evaluator::evalArgValue(const Value& dot, const Operand& arg, Value& result
 
 bool Evaluator::prepareArg(ParamClass paramClass, Value& v) {
   switch (paramClass) {
+    case ParamClass::Element:
+      return true;
     case ParamClass::Value:
+      closeSlot(v);
       return true;
     case ParamClass::Operand:
       closeSlot(v);
