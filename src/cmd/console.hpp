@@ -21,8 +21,11 @@ class Console {
   // A character device (a terminal or the null device) selects console mode.
   virtual bool stdinIsCharacterDevice() const = 0;
   virtual StdinRead readStdin() = 0;
-  // Failures are ignored: a closed standard output must not stop the run.
-  virtual void writeStdout(std::string_view text) = 0;
+  // The system's description of a failure that loses output, such as a full
+  // disk. A reader that closed the pipe early, or a closed standard output,
+  // is no failure: the run goes on to write its output file and succeed.
+  virtual std::optional<std::string> writeStdout(std::string_view text) = 0;
+  // Failures are ignored: there is no one left to tell.
   virtual void writeStderr(std::string_view text) = 0;
 };
 

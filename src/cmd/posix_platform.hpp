@@ -10,7 +10,7 @@ class PosixConsole final : public Console {
  public:
   bool stdinIsCharacterDevice() const override;
   StdinRead readStdin() override;
-  void writeStdout(std::string_view text) override;
+  std::optional<std::string> writeStdout(std::string_view text) override;
   void writeStderr(std::string_view text) override;
 };
 

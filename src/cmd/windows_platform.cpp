@@ -159,8 +159,8 @@ std::size_t pieceEnd(std::string_view text, std::size_t limit) {
 }
 
 // A console shows UTF-16 characters; the bytes of the text would be read in
-// the console's legacy code page instead.
-void writeConsole(HANDLE console, std::string_view text) {
+// the console's legacy code page instead. Returns the error, or 0.
+DWORD writeConsole(HANDLE console, std::string_view text) {
   while (!text.empty()) {
     const std::size_t end = pieceEnd(text, kConsolePieceBytes);
     const std::wstring wide = wideForDisplay(text.substr(0, end));
@@ -168,26 +168,30 @@ void writeConsole(HANDLE console, std::string_view text) {
     while (!rest.empty()) {
       DWORD written = 0;
       if (!WriteConsoleW(console, rest.data(), static_cast<DWORD>(rest.size()), &written,
-                         nullptr) ||
-          written == 0) {
-        return;
+                         nullptr)) {
+        return GetLastError();
       }
+      if (written == 0) return ERROR_WRITE_FAULT;
       rest.remove_prefix(written);
     }
     text.remove_prefix(end);
   }
+  return 0;
 }
 
-// Failures are ignored: a closed stream must not stop the run.
-void writeStandard(DWORD which, std::string_view text) {
+// Returns the error, or 0. No stream at all is no error.
+DWORD writeStandard(DWORD which, std::string_view text) {
   const HANDLE handle = GetStdHandle(which);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return 0;
   DWORD mode = 0;
-  if (GetConsoleMode(handle, &mode)) {
-    writeConsole(handle, text);
-  } else {
-    writeAll(handle, text);
-  }
+  if (GetConsoleMode(handle, &mode)) return writeConsole(handle, text);
+  return writeAll(handle, text);
+}
+
+// A reader that closed the pipe (or is closing it), or a stream that is
+// not there: the output is not wanted, which is no failure.
+bool outputUnwanted(DWORD error) {
+  return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_INVALID_HANDLE;
 }
 
 bool isSeparator(char c) {
@@ -277,11 +281,15 @@ StdinRead WindowsConsole::readStdin() {
   return result;
 }
 
-void WindowsConsole::writeStdout(std::string_view text) {
-  writeStandard(STD_OUTPUT_HANDLE, text);
+std::optional<std::string> WindowsConsole::writeStdout(std::string_view text) {
+  const DWORD error = writeStandard(STD_OUTPUT_HANDLE, text);
+  if (error == 0 || outputUnwanted(error)) return std::nullopt;
+  return systemDescription(error);
 }
+
 void WindowsConsole::writeStderr(std::string_view text) {
-  writeStandard(STD_ERROR_HANDLE, text);
+  // Where a message cannot go there is no one left to tell.
+  (void)writeStandard(STD_ERROR_HANDLE, text);
 }
 
 frontend::FileRead WindowsHost::readFile(const std::string& path) const {

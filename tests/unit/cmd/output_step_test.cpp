@@ -25,7 +25,11 @@ class FakeConsole final : public Console {
     ADD_FAILURE() << "console mode never reads standard input";
     return {};
   }
-  void writeStdout(std::string_view text) override { append("stdout ", text); }
+  std::optional<std::string> stdoutError;
+  std::optional<std::string> writeStdout(std::string_view text) override {
+    append("stdout ", text);
+    return stdoutError;
+  }
   void writeStderr(std::string_view text) override { append("stderr ", text); }
 
  private:
@@ -78,9 +82,11 @@ struct Outcome {
 Outcome runWith(std::vector<std::string_view> args, const std::string& templateText,
                 frontend::PathStyle style = frontend::PathStyle::Slash,
                 std::optional<std::string> mkdirError = {},
-                std::optional<std::string> writeError = {}) {
+                std::optional<std::string> writeError = {},
+                std::optional<std::string> stdoutError = {}) {
   Outcome outcome;
   FakeConsole console(outcome.log);
+  console.stdoutError = std::move(stdoutError);
   FakeHost host(outcome.log, style);
   host.templates = {{"t.tmpl", templateText}};
   host.mkdirError = std::move(mkdirError);
@@ -139,6 +145,20 @@ TEST(OutputStepTest, FileErrorsComeAfterTheTextWithStatusOne) {
   EXPECT_EQ(writeFails.status, kExitFailure);
   EXPECT_EQ(writeFails.log, (Log{"stdout x", "mkdir .", "write d x",
                                  "stderr failed to write output: open d: is a directory\n"}));
+}
+
+TEST(OutputStepTest, AFailedStandardOutputIsReportedAfterTheFile) {
+  const std::vector<std::string_view> args = {"-template-file", "t.tmpl", "-output", "o.yaml"};
+  const Outcome full = runWith(args, "x", frontend::PathStyle::Slash, {}, {}, "No space left");
+  EXPECT_EQ(full.status, kExitFailure);
+  EXPECT_EQ(full.log, (Log{"stdout x", "mkdir .", "write o.yaml x",
+                           "stderr failed to write stdout: No space left\n"}));
+
+  // The file's own failure is the one reported.
+  const Outcome both =
+      runWith(args, "x", frontend::PathStyle::Slash, {}, "open o.yaml: denied", "No space left");
+  EXPECT_EQ(both.status, kExitFailure);
+  EXPECT_EQ(both.log.back(), "stderr failed to write output: open o.yaml: denied\n");
 }
 
 TEST(OutputStepTest, NothingIsWrittenWhenTheTemplateIsMissing) {

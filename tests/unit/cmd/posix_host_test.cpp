@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "cmd/posix_platform.hpp"
 
@@ -36,6 +38,13 @@ class PosixHostTest : public ::testing::Test {
   std::string fileText(const std::string& relative) const {
     std::ifstream in(path(relative), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::set<std::string> entries(const std::string& relative) const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path(relative))) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
   }
   mode_t permissions(const std::string& relative) const {
     struct stat info {};
@@ -93,6 +102,50 @@ TEST_F(PosixHostTest, WriteFileCreatesOrTruncates) {
       7);
   EXPECT_EQ(host_.writeFile(path("raw"), bytes), std::nullopt);
   EXPECT_EQ(fileText("raw"), bytes);
+}
+
+// The text replaces a regular file whole; what users see of the file stays.
+TEST_F(PosixHostTest, WriteFileKeepsModeLinksAndLeavesNothingBehind) {
+  putFile("private.yaml", "old");
+  ::chmod(path("private.yaml").c_str(), 0600);
+  EXPECT_EQ(host_.writeFile(path("private.yaml"), "new"), std::nullopt);
+  EXPECT_EQ(fileText("private.yaml"), "new");
+  EXPECT_EQ(permissions("private.yaml"), 0600u);
+
+  fs::create_directory(path("real"));
+  putFile("real/target.yaml", "old");
+  fs::create_symlink("real/target.yaml", path("relative-link"));
+  fs::create_symlink(path("relative-link"), path("chained-link"));
+  fs::create_symlink("real/new.yaml", path("dangling-link"));
+  EXPECT_EQ(host_.writeFile(path("chained-link"), "through"), std::nullopt);
+  EXPECT_EQ(host_.writeFile(path("dangling-link"), "created"), std::nullopt);
+  EXPECT_TRUE(fs::is_symlink(path("relative-link")));
+  EXPECT_EQ(fileText("real/target.yaml"), "through");
+  EXPECT_EQ(fileText("real/new.yaml"), "created");
+
+  EXPECT_EQ(entries(""), (std::set<std::string>{"chained-link", "dangling-link", "private.yaml",
+                                                "real", "relative-link"}));
+  EXPECT_EQ(entries("real"), (std::set<std::string>{"new.yaml", "target.yaml"}));
+}
+
+TEST_F(PosixHostTest, WriteFileWritesInPlaceWhereItCannotReplace) {
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+  std::string received;
+  std::thread reader([&] { received = fileText("fifo"); });
+  EXPECT_EQ(host_.writeFile(path("fifo"), "to a reader"), std::nullopt);
+  reader.join();
+  EXPECT_EQ(received, "to a reader");
+  EXPECT_EQ(host_.writeFile("/dev/null", "x"), std::nullopt);
+
+  // A file we may write in a directory we may not add to (root may anyway).
+  if (::geteuid() != 0) {
+    fs::create_directory(path("locked"));
+    putFile("locked/app.yaml", "old");
+    ::chmod(path("locked").c_str(), 0555);
+    EXPECT_EQ(host_.writeFile(path("locked/app.yaml"), "new"), std::nullopt);
+    EXPECT_EQ(fileText("locked/app.yaml"), "new");
+    ::chmod(path("locked").c_str(), 0755);
+  }
 }
 
 TEST_F(PosixHostTest, WriteFileReportsTheOpen) {
