@@ -223,15 +223,16 @@ class OutOfMemory(Workspace):
         with open(sparse, "wb") as f:
             f.truncate(100 << 30)
         huge_array = self.put("huge.json", '{"vars": {"a": [' + "1," * (32 << 20) + "1]}}")
-        endless = self.put("r.tmpl", "{{range 1000000000}}abcdefghijklmnop{{end}}")
-        small, large = 256 << 20, 2 << 30
+        endless = self.put("r.tmpl", "{{range 1000000000}}{{$.s}}{{end}}")
+        small, large = 256 << 20, 768 << 20
         cases = [
             ("endless template", ["-template-file", "/dev/zero", "-output", "o.yaml"], None,
              small, "reading the template"),
             ("sparse standard input", [], sparse, small, "reading stdin"),
             ("huge document", [], huge_array, small, "decoding the JSON document"),
             # The engine's stack needs room of its own.
-            ("huge rendering", ["-template-file", endless, "-output", "o.yaml"], None, large,
+            ("huge rendering", ["-template-file", endless, "-output", "o.yaml",
+                                "-vars", "s=" + "x" * 100000], None, large,
              "rendering the template"),
         ]
         for name, args, stdin_path, memory, step in cases:
