@@ -242,6 +242,83 @@ DWORD createDirectory(std::string_view path) {
   return error;
 }
 
+// Opened and then cut to nothing: for what cannot be replaced (a device
+// such as NUL or CON, a pipe) and for an existing file that the directory
+// does not let us replace.
+std::optional<std::string> writeInPlace(const std::string& path, const std::wstring& wide,
+                                        std::string_view data) {
+  FileHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid() || !SetEndOfFile(file.get())) return fileError("open", path, GetLastError());
+  if (const DWORD error = writeAll(file.get(), data)) return fileError("write", path, error);
+  if (const DWORD error = file.close()) return fileError("close", path, error);
+  return std::nullopt;
+}
+
+// What is at the output path: nothing, a file on a disk, or anything else.
+enum class Existing { None, DiskFile, Other };
+
+Existing existingAt(const std::wstring& wide) {
+  FileHandle file(CreateFileW(wide.c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? Existing::None : Existing::Other;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool disk = GetFileType(file.get()) == FILE_TYPE_DISK &&
+                    GetFileInformationByHandle(file.get(), &info) &&
+                    (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  return disk ? Existing::DiskFile : Existing::Other;
+}
+
+// A name beside `wide` for the new text: its folder, then a name of our own.
+std::wstring tempNameBeside(const std::wstring& wide, unsigned attempt) {
+  std::size_t folderEnd = wide.find_last_of(L"\\/");
+  folderEnd = folderEnd == std::wstring::npos ? 0 : folderEnd + 1;
+  if (folderEnd == 0 && wide.size() >= 2 && wide[1] == L':') folderEnd = 2;  // C:name
+  const unsigned long long mix = (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
+                                 GetTickCount64() * 0x9E3779B97F4A7C15ull ^ attempt;
+  std::wstring name = wide.substr(0, folderEnd) + L".yamlgen-";
+  for (int i = 0; i < 12; ++i)
+    name += L"abcdefghijklmnopqrstuvwxyz012345"[(mix >> (5 * i)) & 31];
+  return name + L".tmp";
+}
+
+// The new text in a file of its own beside the target, then put in its
+// place: ReplaceFileW keeps the old file's attributes and permissions.
+DWORD replaceWhole(const std::wstring& wide, bool exists, std::string_view data,
+                   const char*& failedStep) {
+  std::wstring temp;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  for (unsigned attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+    temp = tempNameBeside(wide, attempt);
+    handle = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  failedStep = "open";
+  if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+  FileHandle file(handle);
+  failedStep = "write";
+  DWORD error = writeAll(file.get(), data);
+  if (error == 0 && !FlushFileBuffers(file.get())) error = GetLastError();
+  if (const DWORD closeError = file.close(); error == 0 && closeError != 0) {
+    failedStep = "close";
+    error = closeError;
+  }
+  if (error == 0) {
+    failedStep = "rename";
+    const BOOL moved = exists ? ReplaceFileW(wide.c_str(), temp.c_str(), nullptr,
+                                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                              : MoveFileExW(temp.c_str(), wide.c_str(), MOVEFILE_WRITE_THROUGH);
+    if (!moved) error = GetLastError();
+  }
+  if (error != 0) DeleteFileW(temp.c_str());
+  return error;
+}
+
 }  // namespace
 
 std::string utf8FromWide(std::wstring_view wide) {
@@ -360,19 +437,23 @@ std::optional<std::string> WindowsHost::makeDirectories(const std::string& path)
   return std::nullopt;
 }
 
+// A file on a disk is replaced whole, so that a reader, a concurrent run or
+// a failure midway sees the old text or the new one, never a part. Anything
+// else (a device, a pipe) is written in place.
 std::optional<std::string> WindowsHost::writeFile(const std::string& path,
                                                   std::string_view data) const {
   const WidePath wide = widePath(path);
   if (wide.error != 0) return fileError("open", path, wide.error);
-  // Opened and then cut to nothing, rather than replaced: an existing file
-  // keeps its attributes and permissions. A new one takes its permissions
-  // from its directory.
-  FileHandle file(CreateFileW(wide.text.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid() || !SetEndOfFile(file.get())) return fileError("open", path, GetLastError());
-  if (const DWORD error = writeAll(file.get(), data)) return fileError("write", path, error);
-  if (const DWORD error = file.close()) return fileError("close", path, error);
-  return std::nullopt;
+  const Existing existing = existingAt(wide.text);
+  if (existing == Existing::Other) return writeInPlace(path, wide.text, data);
+  const char* failedStep = "open";
+  const DWORD error = replaceWhole(wide.text, existing == Existing::DiskFile, data, failedStep);
+  if (error == 0) return std::nullopt;
+  // A file we may write in a folder we may not add to: written in place.
+  if (error == ERROR_ACCESS_DENIED && std::string_view(failedStep) == "open") {
+    return writeInPlace(path, wide.text, data);
+  }
+  return fileError(failedStep, path, error);
 }
 
 }  // namespace yamlgen::cmd
