@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "format/padding.hpp"
+#include "support/float_chars.hpp"
 #include "value/float_text.hpp"
 
 namespace yamlgen::format {
@@ -71,8 +72,8 @@ struct SignificantDigits {
 void roundToSignificant(double ax, std::size_t significant, SignificantDigits& s) {
   const std::size_t computed = std::min(significant, kMaxExactDigits);
   char buf[kMaxExactDigits + 16];
-  const auto result = std::to_chars(buf, buf + sizeof buf, ax, std::chars_format::scientific,
-                                    static_cast<int>(computed - 1));
+  const auto result = support::toChars(buf, buf + sizeof buf, ax, std::chars_format::scientific,
+                                       static_cast<int>(computed - 1));
   const char* p = buf;
   for (; *p != 'e'; ++p) {
     if (*p != '.') s.digits[s.count++] = *p;
@@ -117,7 +118,7 @@ struct BinaryParts {
 };
 
 BinaryParts binaryParts(double ax) {
-  const auto bits = std::bit_cast<std::uint64_t>(ax);
+  const auto bits = support::bitsOf(ax);
   const int biased = static_cast<int>(bits >> kFractionBits);
   const std::uint64_t fraction = bits & kFractionMask;
   if (biased == 0) return {fraction, kMinNormalExponent - kFractionBits};
@@ -183,8 +184,8 @@ void appendFixed(std::string& out, double ax, int precision) {
   const std::size_t wanted = static_cast<std::size_t>(precision);
   const std::size_t computed = std::min(wanted, kMaxExactFractionDigits);
   char buf[kMaxIntegerDigits + kMaxExactFractionDigits + 8];
-  const auto result = std::to_chars(buf, buf + sizeof buf, ax, std::chars_format::fixed,
-                                    static_cast<int>(computed));
+  const auto result = support::toChars(buf, buf + sizeof buf, ax, std::chars_format::fixed,
+                                       static_cast<int>(computed));
   out.append(buf, result.ptr);
   out.append(wanted - computed, '0');
 }

@@ -7,6 +7,7 @@
 
 #include "frontend/json_scan.hpp"
 #include "value/float_text.hpp"
+#include "support/float_chars.hpp"
 
 namespace yamlgen::frontend {
 namespace {
@@ -92,7 +93,7 @@ std::optional<double> readSmallNumber(std::string_view text) {
 std::optional<double> jsonNumberToDouble(std::string_view text) {
   if (const std::optional<double> small = readSmallNumber(text)) return small;
   double result = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), result);
+  const auto [end, error] = support::fromChars(text.data(), text.data() + text.size(), result);
   (void)end;
   if (error == std::errc()) return result;
   // from_chars reports both ends of the range alike and leaves `result` alone.

@@ -6,6 +6,7 @@
 
 #include "format/quote.hpp"
 #include "support/ascii.hpp"
+#include "support/float_chars.hpp"
 #include "template/lexical.hpp"
 #include "unicode/unicode.hpp"
 
@@ -218,7 +219,8 @@ FloatRead readFloat(std::string_view text) {
   const std::string clean = withoutUnderscores(body);
   double value = 0;
   const auto format = hex ? std::chars_format::hex : std::chars_format::general;
-  const auto [end, ec] = std::from_chars(clean.data(), clean.data() + clean.size(), value, format);
+  const auto [end, ec] =
+      support::fromChars(clean.data(), clean.data() + clean.size(), value, format);
   if (end != clean.data() + clean.size()) return {};
   if (ec == std::errc::result_out_of_range) {
     if (leadingPower(clean, hex ? 'p' : 'e', hex ? 4 : 1) > 0) return {0, FloatStatus::OutOfRange};

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "support/float_chars.hpp"
+
 namespace yamlgen::value {
 
 namespace {
@@ -77,8 +79,7 @@ std::uint64_t withoutTrailingZeros(std::uint64_t n) {
 bool shortDecimalDigits(double x, DecimalDigits& d) {
   constexpr int kFractionBits = 52;
   constexpr int kExponentBias = 1023;
-  const int binaryExponent =
-      static_cast<int>(std::bit_cast<std::uint64_t>(x) >> kFractionBits) - kExponentBias;
+  const int binaryExponent = static_cast<int>(support::bitsOf(x) >> kFractionBits) - kExponentBias;
   // x lies in [2^e, 2^(e+1)), so floor(log10 x) is this estimate or one more.
   const int estimate = floorLog10OfPowerOfTwo(binaryExponent);
   int scale = 14 - estimate;
@@ -109,7 +110,7 @@ DecimalDigits shortestDigits(double x) {
   if (wholeNumberDigits(x, d) || shortDecimalDigits(x, d)) return d;
   // Scientific to_chars yields the shortest round-trip digits as d.ddde±X.
   char buf[64];
-  auto result = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  auto result = support::toChars(buf, buf + sizeof buf, x, std::chars_format::scientific);
   const char* p = buf;
   for (; p < result.ptr && *p != 'e'; ++p) {
     if (*p != '.') d.digits[d.count++] = *p;
