@@ -41,7 +41,7 @@ std::optional<std::string> buildPayload(const OptionValues& options, Console& co
   if (input.error) return "failed to read stdin: " + *input.error;
   step.what = "decoding the JSON document";
   frontend::PayloadResult decoded = frontend::payloadFromJson(std::move(input.bytes));
-  if (decoded.error) return "invalid JSON: " + *decoded.error;
+  if (decoded.error) return std::string(frontend::kInvalidJsonPrefix) + *decoded.error;
   payload = std::move(decoded.payload);
   return std::nullopt;
 }

@@ -30,6 +30,7 @@ constexpr MemberName kMemberNames[] = {
     {"output", "OUTPUT", Member::Output},
     {"vars", "VARS", Member::Vars},
 };
+const MemberName& kVarsName = kMemberNames[3];
 
 // Case-insensitive comparison by folding every character of `name`; `folded`
 // is ASCII, so a name like "\u017Fomething" can still match on its "S".
@@ -104,13 +105,24 @@ class PayloadDecoder {
       }
       reader_.skipValue(first);
     }
+    return finish();
+  }
+
+  // The whole document is what a "vars" member would hold.
+  PayloadResult decodeVars() {
+    const JsonToken first = reader_.next();
+    if (first != JsonToken::Error) vars(kVarsName, first);
+    return finish();
+  }
+
+ private:
+  PayloadResult finish() {
     // Only white space may follow the value.
     if (reader_.next() == JsonToken::Error) return {Payload{}, reader_.error()};
     payload_.Vars = Variables(std::move(vars_), std::move(document_.owner), std::move(arena_));
     return {std::move(payload_), std::move(mismatch_)};
   }
 
- private:
   void members() {
     std::string nameScratch;
     for (JsonToken token = reader_.next(); token == JsonToken::String; token = reader_.next()) {
@@ -203,6 +215,10 @@ PayloadResult payloadFromJson(support::SharedBytes document) {
 
 PayloadResult payloadFromJson(std::string_view document) {
   return payloadFromJson(support::SharedBytes::copyOf(document));
+}
+
+PayloadResult payloadFromVarsJson(std::string_view document) {
+  return PayloadDecoder(support::SharedBytes::copyOf(document)).decodeVars();
 }
 
 }  // namespace yamlgen::frontend

@@ -20,4 +20,12 @@ PayloadResult payloadFromJson(support::SharedBytes document);
 // The same for bytes the caller keeps: they are copied first.
 PayloadResult payloadFromJson(std::string_view document);
 
+// A Payload with only Vars, from a document that is the "vars" member's value
+// alone: an object, or null for absent variables; anything else is a type
+// mismatch for Payload.vars. The bytes are copied first.
+PayloadResult payloadFromVarsJson(std::string_view document);
+
+// What the command line prints before a syntax error or a type mismatch.
+inline constexpr std::string_view kInvalidJsonPrefix = "invalid JSON: ";
+
 }  // namespace yamlgen::frontend

@@ -4,13 +4,17 @@
 #include <cstring>
 #include <new>
 
-#if !defined(_WIN32)
+// Large blocks are mapped from the system, except on Windows and in
+// WebAssembly, which has no virtual memory (its emulated mmap cannot give
+// back part of a mapping).
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#define YAMLGEN_MAPPED_PAGES 1
 #include <sys/mman.h>
 #endif
 
 namespace yamlgen::support {
 
-#if !defined(_WIN32)
+#ifdef YAMLGEN_MAPPED_PAGES
 namespace {
 
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
@@ -38,7 +42,7 @@ void* mapAligned(std::size_t bytes) {
 
 // Out of memory is reported as the ordinary heap reports it.
 void* allocatePages(std::size_t bytes) {
-#if !defined(_WIN32)
+#ifdef YAMLGEN_MAPPED_PAGES
   if (bytes >= kMinMappedBytes) {
     void* block = mapAligned(bytes);
     if (block == nullptr) throw std::bad_alloc();
@@ -49,7 +53,7 @@ void* allocatePages(std::size_t bytes) {
 }
 
 void releasePages(void* block, [[maybe_unused]] std::size_t bytes) noexcept {
-#if !defined(_WIN32)
+#ifdef YAMLGEN_MAPPED_PAGES
   if (bytes >= kMinMappedBytes) {
     ::munmap(block, bytes);
     return;

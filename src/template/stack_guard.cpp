@@ -10,6 +10,8 @@
 #ifdef _MSC_VER
 #include <intrin.h>
 #endif
+#elif defined(__EMSCRIPTEN__)
+#include <emscripten/stack.h>
 #else
 #include <pthread.h>
 #endif
@@ -64,6 +66,18 @@ const char* lowestStackAddress() {
   ULONG_PTR high = 0;
   GetCurrentThreadStackLimits(&low, &high);
   return reinterpret_cast<const char*>(low);
+}
+
+#elif defined(__EMSCRIPTEN__)
+
+// WebAssembly in a page has one thread: the engine runs on the stack the
+// module was linked with.
+bool runOnLargeStack(StackJob&) {
+  return false;
+}
+
+const char* lowestStackAddress() {
+  return reinterpret_cast<const char*>(emscripten_stack_get_end());
 }
 
 #else

@@ -17,8 +17,9 @@ struct ComplexObj : HeapObject {
 };
 
 // A list holds its items after the header. A slice is a list that looks into
-// the items of the list that owns them, and keeps a reference to it.
-struct ListObj : HeapObject {
+// the items of the list that owns them, and keeps a reference to it. The
+// alignment keeps the items aligned where pointers are 32 bits.
+struct alignas(Value) ListObj : HeapObject {
   bool isSlice = false;
   std::size_t length = 0;
   Value* inlineItems() { return reinterpret_cast<Value*>(this + 1); }
@@ -38,8 +39,10 @@ struct MapObj : HeapObject {
   const MapEntry* entries() const { return reinterpret_cast<const MapEntry*>(this + 1); }
 };
 
-static_assert(sizeof(StringObj) == 16);
-static_assert(sizeof(ListObj) == 16 && sizeof(ListObj) % alignof(Value) == 0);
+// Two words on 64-bit hosts (the WebAssembly build's pointers are 32 bits).
+constexpr bool kWidePointers = sizeof(void*) == 8;
+static_assert(!kWidePointers || sizeof(StringObj) == 16);
+static_assert((!kWidePointers || sizeof(ListObj) == 16) && sizeof(ListObj) % alignof(Value) == 0);
 static_assert(sizeof(MapObj) % alignof(MapEntry) == 0);
 
 // Arena objects start pinned, so that counted references to them (map keys,
