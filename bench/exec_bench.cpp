@@ -1,5 +1,6 @@
 // Executing parsed templates: the action rate of a large range over maps,
-// and the cost of the deepest allowed chain of template calls.
+// the cost of the deepest allowed chain of template calls, and of many
+// variables.
 
 #include <benchmark/benchmark.h>
 
@@ -50,10 +51,10 @@ void executeRepeatedly(benchmark::State& state, std::string_view source, const V
     state.SkipWithError(parsed.error.value_or("parse failed").c_str());
     return;
   }
-  const auto once = [&](std::string& out) {
+  const auto once = [&](yamlgen::support::ByteBuffer& out) {
     return yamlgen::tmpl::execute(*parsed.set, "yml", data, out);
   };
-  std::string out;
+  yamlgen::support::ByteBuffer out;
   for (auto _ : state) {
     out.clear();
     std::optional<std::string> failure;
@@ -62,7 +63,7 @@ void executeRepeatedly(benchmark::State& state, std::string_view source, const V
     } else {
       failure = once(out);
     }
-    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(out.view().data());
     if (failure.has_value() != (actionsPerRun == 0)) {
       state.SkipWithError(failure.value_or("the template was meant to fail").c_str());
       return;
@@ -70,7 +71,7 @@ void executeRepeatedly(benchmark::State& state, std::string_view source, const V
   }
   state.counters["actions"] = benchmark::Counter(static_cast<double>(actionsPerRun),
                                                  benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["output_bytes"] = static_cast<double>(out.size());
+  state.counters["output_bytes"] = static_cast<double>(out.view().size());
 }
 
 // Two map fields of each element with text around them: a String and a Float.
@@ -110,5 +111,33 @@ void BM_DeepRecursionOverList(benchmark::State& state) {
                     data, kLevels, Stack::Large);
 }
 BENCHMARK(BM_DeepRecursionOverList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// N variables declared, then each used once: parsing and running must both
+// stay linear in N, which the fitted complexity shows.
+void BM_ManyVariables(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  std::string source;
+  for (std::size_t i = 0; i < count; ++i)
+    source += "{{$v" + std::to_string(i) + " := " + std::to_string(i % 10) + "}}";
+  for (std::size_t i = 0; i < count; ++i)
+    source += "{{$v" + std::to_string(i) + "}}";
+  std::string out;
+  for (auto _ : state) {
+    const auto parsed = yamlgen::tmpl::parse("yml", source);
+    out.clear();
+    if (parsed.set == nullptr ||
+        yamlgen::tmpl::execute(*parsed.set, "yml", Value::map({}), out).has_value()) {
+      state.SkipWithError("the template was meant to run");
+      return;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ManyVariables)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 16)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace

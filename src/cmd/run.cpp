@@ -75,8 +75,8 @@ int runSteps(std::string_view argv0, const std::vector<std::string_view>& args, 
   // text printed. A failed standard output does not stop the file from
   // being written, but the run then fails.
   step.what = "writing the output";
-  const std::optional<std::string> stdoutError = console.writeStdout(rendered.text);
-  if (auto error = frontend::writeOutput(payload.Output, rendered.text, host)) {
+  const std::optional<std::string> stdoutError = console.writeStdout(rendered.text.view());
+  if (auto error = frontend::writeOutput(payload.Output, rendered.text.view(), host)) {
     return fail(console, *error);
   }
   if (stdoutError) return fail(console, "failed to write stdout: " + *stdoutError);

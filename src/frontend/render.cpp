@@ -19,7 +19,7 @@ RenderResult parseAndExecute(std::string_view src, const value::Value& vars) {
     result.error = "template parse error: " + parsed.error.value_or(std::string());
     return result;
   }
-  std::string out;
+  support::ByteBuffer out;
   if (std::optional<std::string> failure = tmpl::execute(*parsed.set, kMainTemplate, vars, out)) {
     // Partial output of a failed run is dropped, never shown.
     result.error = "template execute error: " + *failure;

@@ -5,12 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "support/byte_buffer.hpp"
 #include "value/value.hpp"
 
 namespace yamlgen::frontend {
 
 struct RenderResult {
-  std::string text;
+  support::ByteBuffer text;
   std::optional<std::string> error;  // "template parse error: ..." or "template execute error: ..."
 };
 

@@ -3,10 +3,12 @@
 // shared form in which values may view them.
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace yamlgen::support {
 
@@ -15,14 +17,29 @@ namespace yamlgen::support {
 class ByteBuffer {
  public:
   ByteBuffer() = default;
-  ByteBuffer(const ByteBuffer&) = delete;
-  ByteBuffer& operator=(const ByteBuffer&) = delete;
+  ByteBuffer(ByteBuffer&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)),
+        size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)) {}
+  ByteBuffer& operator=(ByteBuffer&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+    return *this;
+  }
   ~ByteBuffer();
 
   // Room after the contents for at least `atLeast` bytes.
   std::span<char> spare(std::size_t atLeast);
   // Adds the first `count` bytes of the room to the contents.
   void commit(std::size_t count) { size_ += count; }
+  void append(std::string_view bytes) {
+    if (capacity_ - size_ < bytes.size()) spare(bytes.size());
+    if (!bytes.empty()) std::memcpy(data_ + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
+  // Empties the contents, keeping the room.
+  void clear() { size_ = 0; }
   std::string_view view() const { return {data_, size_}; }
 
  private:

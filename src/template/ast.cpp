@@ -66,6 +66,11 @@ void appendLeaf(std::string& out, const Node& node) {
       appendCanonical(out, *static_cast<const ActionNode&>(node).pipeline);
       out += "}}";
       return;
+    case NodeKind::FieldAction:
+      out += "{{";
+      out += static_cast<const FieldActionNode&>(node).path;
+      out += "}}";
+      return;
     case NodeKind::Template: {
       const auto& call = static_cast<const TemplateNode&>(node);
       out += "{{template ";

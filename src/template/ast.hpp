@@ -4,6 +4,7 @@
 // tokens; lines and columns are derived only when a message needs them.
 // Texts point into the template source, which must outlive the tree.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -44,6 +45,10 @@ enum class Builtin : std::uint8_t {
 
 struct Pipeline;
 
+// Each distinct variable name of a template set has a number, "$" being 0,
+// so that finding a variable costs the same however many are in scope.
+using VariableId = std::uint32_t;
+
 enum class OperandKind : std::uint8_t {
   Field,     // .a.b
   Variable,  // $x, $x.a.b
@@ -64,6 +69,7 @@ struct Operand {
                                          // Number and String: the source text as written
   std::vector<std::string_view> fields;  // Field, Variable, Chain: names without the dot
   Builtin builtin{};                     // Function
+  VariableId variable = 0;               // Variable: the number of its name
   value::Value constant;                 // Bool, Number and String: the literal's value, decided
                                          // when parsed; Missing for a number that overflows int
   std::unique_ptr<Pipeline> pipeline;    // Pipeline (a Chain keeps its pipeline in `term`)
@@ -77,12 +83,23 @@ struct Command {
 
 struct Pipeline {
   std::size_t pos = 0;
-  std::vector<std::string_view> declared;  // variable names as written, at most two
-  bool isAssign = false;                   // "=" rather than ":="
+  std::vector<std::string_view> declared;   // variable names as written, at most two
+  std::array<VariableId, 2> declaredIds{};  // their numbers
+  bool isAssign = false;                    // "=" rather than ":="
   std::vector<Command> commands;
 };
 
-enum class NodeKind : std::uint8_t { Text, Action, If, With, Range, Template, Break, Continue };
+enum class NodeKind : std::uint8_t {
+  Text,
+  Action,
+  FieldAction,
+  If,
+  With,
+  Range,
+  Template,
+  Break,
+  Continue
+};
 
 // "if", "with" or "range" for the three control structures.
 std::string_view branchKeyword(NodeKind kind);
@@ -105,6 +122,16 @@ struct ActionNode : Node {
   ActionNode(std::size_t p, std::unique_ptr<Pipeline> pipe)
       : Node(NodeKind::Action, p), pipeline(std::move(pipe)) {}
   std::unique_ptr<Pipeline> pipeline;
+};
+
+// {{.a.b}}, the commonest action: only fields of dot, written as they are
+// found. It keeps just the path, so that a template of many such actions
+// stays small.
+struct FieldActionNode : Node {
+  // `pos` is that of the operand, where messages point.
+  FieldActionNode(std::size_t p, std::string_view dotted)
+      : Node(NodeKind::FieldAction, p), path(dotted) {}
+  std::string_view path;  // ".a.b" as written
 };
 
 // if, with and range; an else if / else with is an else list holding one
@@ -133,8 +160,9 @@ struct Definition {
 };
 
 struct TemplateSet {
-  std::string_view source;  // the whole template text
-  std::string parseName;    // "yml": the name in every location
+  std::string_view source;        // the whole template text
+  std::string parseName;          // "yml": the name in every location
+  std::size_t variableNames = 1;  // distinct variable names, numbered from 0
   std::map<std::string, Definition, std::less<>> definitions;
 
   const Definition* find(std::string_view name) const;

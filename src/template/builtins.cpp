@@ -200,10 +200,8 @@ void printfInto(std::string& out, std::span<const Value> args) {
   format::formatPrintf(out, args[0].asString(), args.subspan(1));
 }
 
-using Writer = void (*)(std::string& out, std::span<const Value> args);
-
 // The functions that write their arguments as text.
-template <Writer write>
+template <TextWriter write>
 Failure written(std::span<const Value> args, const CallSite&, Value& result) {
   std::string out;
   write(out, args);
@@ -259,6 +257,25 @@ static_assert(tableMatchesEnum(), "kBuiltins needs one row per Builtin, in enum 
 
 const BuiltinFunction& builtinFunction(Builtin id) {
   return kBuiltins[static_cast<std::size_t>(id)];
+}
+
+TextWriter textWriter(Builtin id) {
+  switch (id) {
+    case Builtin::Html:
+      return format::appendHtmlEscaped;
+    case Builtin::Js:
+      return format::appendJsEscaped;
+    case Builtin::Print:
+      return format::formatPrint;
+    case Builtin::Printf:
+      return printfInto;
+    case Builtin::Println:
+      return format::formatPrintln;
+    case Builtin::Urlquery:
+      return format::appendUrlQueryEscaped;
+    default:
+      return nullptr;
+  }
 }
 
 std::optional<Builtin> lookupBuiltin(std::string_view name) {

@@ -63,6 +63,12 @@ struct BuiltinFunction {
 };
 
 const BuiltinFunction& builtinFunction(Builtin id);
+
+// The functions whose value is the text they write (print, printf, println
+// and the escapers): an action that is one such call writes that text
+// straight into the output. Null for every other function.
+using TextWriter = void (*)(std::string& out, std::span<const value::Value> args);
+TextWriter textWriter(Builtin id);
 std::optional<Builtin> lookupBuiltin(std::string_view name);
 
 }  // namespace yamlgen::tmpl

@@ -1,17 +1,19 @@
 #include "template/entry_finder.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace yamlgen::tmpl {
 
 using value::MapEntry;
 using value::Value;
 
-const Value* EntryFinder::find(const Value& map, const std::string_view& field) {
+const Value* EntryFinder::find(const Value& map, std::string_view field) {
   const auto entries = map.asMap();
-  const auto address = reinterpret_cast<std::uintptr_t>(&field);
-  Hint& hint = hints_[(address / sizeof(std::string_view)) % kHints];
-  if (hint.field == &field && hint.position < entries.size() &&
+  // Fibonacci hashing spreads names that stand a few bytes apart.
+  const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(field.data()));
+  Hint& hint = hints_[(address * 0x9E3779B97F4A7C15u) >> (64 - kHintBits)];
+  if (hint.field == field.data() && hint.position < entries.size() &&
       entries[hint.position].key.asString() == field) {
     return &entries[hint.position].value;
   }
@@ -20,7 +22,7 @@ const Value* EntryFinder::find(const Value& map, const std::string_view& field) 
       entries.begin(), entries.end(), field,
       [](const MapEntry& entry, std::string_view key) { return entry.key.asString() < key; });
   if (found == entries.end() || found->key.asString() != field) return nullptr;
-  hint = {&field, static_cast<std::size_t>(found - entries.begin())};
+  hint = {field.data(), static_cast<std::size_t>(found - entries.begin())};
   return &found->value;
 }
 

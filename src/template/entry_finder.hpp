@@ -16,17 +16,19 @@ namespace yamlgen::tmpl {
 class EntryFinder {
  public:
   // The entry of `map` (a Map) whose key is `field`, or nullptr. `field` must
-  // stay at its address (a field name in the syntax tree): it keys the hint.
-  const value::Value* find(const value::Value& map, const std::string_view& field);
+  // view the template text (a field name as written): where its bytes stand
+  // keys the hint.
+  const value::Value* find(const value::Value& map, std::string_view field);
 
  private:
   struct Hint {
-    const std::string_view* field = nullptr;
+    const char* field = nullptr;
     std::size_t position = 0;
   };
-  // Direct-mapped by the field's address: a template rarely has more fields
-  // in one hot loop, and a collision only costs a search.
-  static constexpr std::size_t kHints = 256;
+  // Direct-mapped by where the field stands: a template rarely has more
+  // fields in one hot loop, and a collision only costs a search.
+  static constexpr unsigned kHintBits = 8;
+  static constexpr std::size_t kHints = std::size_t{1} << kHintBits;
   std::array<Hint, kHints> hints_{};
 };
 

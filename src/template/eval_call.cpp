@@ -50,6 +50,25 @@ bool Evaluator::evalFunction(const Value& dot, const Operand& function, const Co
   return fail("error calling " + std::string(function.text) + ": " + *failure);
 }
 
+// An action that is one call of print, printf and the like: the text goes
+// straight into the output instead of into a String value first.
+bool Evaluator::writeCall(const Value& dot, const Pipeline& pipeline, TextWriter writer) {
+  if (!guard_.hasRoom()) return fail(kStackExhausted);
+  const Command& command = pipeline.commands.front();
+  const Operand& function = command.operands.front();
+  current_.set(function);
+  const Signature& signature = builtinFunction(function.builtin).signature;
+  const auto args = std::span<const Operand>(command.operands).subspan(1);
+  if (!checkArity(function, signature, args.size(), false)) return false;
+  const std::size_t base = args_.size();
+  if (!pushArgs(dot, signature, args, nullptr)) return false;
+  formed_.clear();
+  writer(formed_, std::span<const Value>(args_).subspan(base));
+  args_.erase(args_.begin() + static_cast<std::ptrdiff_t>(base), args_.end());
+  out_.append(formed_);
+  return true;
+}
+
 // Explicit arguments left to right, then the piped value, each prepared by
 // the class of the parameter it fills.
 bool Evaluator::pushArgs(const Value& dot, const Signature& signature,

@@ -1,6 +1,8 @@
 // Evaluating pipelines, commands and operands: field names, variables and
 // literals.
 
+#include <algorithm>
+
 #include "template/eval_value.hpp"
 #include "template/exec_state.hpp"
 #include "value/default_form.hpp"
@@ -27,23 +29,24 @@ bool Evaluator::evalPipeline(const Pipeline& pipeline, const Value& dot, Value& 
 }
 
 bool Evaluator::declare(const Pipeline& pipeline, const Value& v) {
-  for (std::string_view name : pipeline.declared) {
+  for (std::size_t i = 0; i < pipeline.declared.size(); ++i) {
     if (!pipeline.isAssign) {
-      vars_.push_back({name, v});
+      bind(pipeline.declaredIds[i], v);
       continue;
     }
-    Value* binding = findVariable(name);
-    if (binding == nullptr) return fail("undefined variable: " + std::string(name));
+    Value* binding = findVariable(pipeline.declaredIds[i]);
+    if (binding == nullptr) return fail("undefined variable: " + std::string(pipeline.declared[i]));
     *binding = v;
   }
   return true;
 }
 
-Value* Evaluator::findVariable(std::string_view name) {
-  for (std::size_t i = vars_.size(); i > frameBase_; --i) {
-    if (vars_[i - 1].name == name) return &vars_[i - 1].value;
-  }
-  return nullptr;
+// A binding below the running template's frame belongs to a caller, which
+// the template cannot see.
+Value* Evaluator::findVariable(VariableId id) {
+  const std::uint32_t at = innermost_[id];
+  if (at == kUnbound || at < frameBase_) return nullptr;
+  return &vars_[at].value;
 }
 
 // A command's value by its first operand; `final` is the previous command's
@@ -88,28 +91,43 @@ bool Evaluator::evalCommand(const Command& command, const Value& dot, const Valu
 // Missing value.
 bool Evaluator::resolveFields(const Value& receiver, std::span<const std::string_view> fields,
                               bool hasArgs, const Value*& found) {
-  const Value* at = &receiver;
+  found = &receiver;
   bool atSlot = receiver.isSlot();  // every entry reached below is one
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    const std::string_view& name = fields[i];
-    if (at->isMissing()) break;
-    if (at->isNil()) {
-      return fail("nil pointer evaluating " + std::string(value::kElementTypeName) + "." +
-                  std::string(name));
-    }
-    if (at->kind() != ValueKind::Map) {
-      std::string message = "can't evaluate field " + std::string(name) + " in type ";
-      message += atSlot ? value::kElementTypeName : value::typeName(*at);
-      return fail(message);
-    }
-    if (hasArgs && i + 1 == fields.size()) {
-      return fail(std::string(name) + " is not a method but has arguments");
-    }
-    const Value* entry = entries_.find(*at, name);
-    at = entry != nullptr ? entry : &missing_;
-    atSlot = true;
+    if (!fieldStep(found, atSlot, fields[i], hasArgs && i + 1 == fields.size())) return false;
   }
-  found = at;
+  return true;
+}
+
+// The same for a path as written, ".a.b", with no arguments.
+bool Evaluator::resolvePath(const Value& receiver, std::string_view path, const Value*& found) {
+  found = &receiver;
+  bool atSlot = receiver.isSlot();
+  for (std::size_t start = 1; start <= path.size();) {
+    const std::size_t end = std::min(path.find('.', start), path.size());
+    if (!fieldStep(found, atSlot, path.substr(start, end - start), false)) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// One field name applied to `at`, which then points at the entry found (a
+// slot) or at a Missing value; a Missing `at` stays so.
+bool Evaluator::fieldStep(const Value*& at, bool& atSlot, std::string_view name, bool hasArgs) {
+  if (at->isMissing()) return true;
+  if (at->isNil()) {
+    return fail("nil pointer evaluating " + std::string(value::kElementTypeName) + "." +
+                std::string(name));
+  }
+  if (at->kind() != ValueKind::Map) {
+    std::string message = "can't evaluate field " + std::string(name) + " in type ";
+    message += atSlot ? value::kElementTypeName : value::typeName(*at);
+    return fail(message);
+  }
+  if (hasArgs) return fail(std::string(name) + " is not a method but has arguments");
+  const Value* entry = entries_.find(*at, name);
+  at = entry != nullptr ? entry : &missing_;
+  atSlot = true;
   return true;
 }
 
@@ -123,7 +141,7 @@ bool Evaluator::evalFieldChain(const Value& receiver, std::span<const std::strin
 
 bool Evaluator::evalVariable(const Operand& variable, bool hasArgs, Value& result) {
   current_.set(variable);
-  const Value* bound = findVariable(variable.text);
+  const Value* bound = findVariable(variable.variable);
   if (bound == nullptr) return fail("undefined variable: " + std::string(variable.text));
   if (!variable.fields.empty()) return evalFieldChain(*bound, variable.fields, hasArgs, result);
   if (hasArgs) return failNotAFunction(variable);

@@ -23,9 +23,16 @@ std::size_t CurrentNode::position() const {
 
 void CurrentNode::appendCanonical(std::string& out) const {
   switch (kind_) {
-    case Kind::Node:
-      tmpl::appendCanonical(out, *static_cast<const Node*>(node_));
+    case Kind::Node: {
+      const auto& node = *static_cast<const Node*>(node_);
+      // A field action is named as the operand it stands for.
+      if (node.kind == NodeKind::FieldAction) {
+        out += static_cast<const FieldActionNode&>(node).path;
+      } else {
+        tmpl::appendCanonical(out, node);
+      }
       return;
+    }
     case Kind::Pipeline:
       tmpl::appendCanonical(out, *static_cast<const Pipeline*>(node_));
       return;

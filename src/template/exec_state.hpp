@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/byte_buffer.hpp"
 #include "template/ast.hpp"
 #include "template/builtins.hpp"
 #include "template/entry_finder.hpp"
@@ -51,15 +52,17 @@ class CurrentNode {
   const void* node_ = nullptr;
 };
 
-// A variable binding; names point into the template text.
+// A variable binding, and the binding of the same name that it hides.
 struct Binding {
-  std::string_view name;
   value::Value value;
+  VariableId id;
+  std::uint32_t hidden;
 };
 
 class Evaluator {
  public:
-  Evaluator(const TemplateSet& set, std::string& out) : set_(set), out_(out) {}
+  Evaluator(const TemplateSet& set, support::ByteBuffer& out)
+      : set_(set), out_(out), innermost_(set.variableNames, kUnbound) {}
 
   // Runs `definition` with `data` as dot and $; the error message on failure.
   std::optional<std::string> run(const Definition& definition, const value::Value& data);
@@ -69,6 +72,7 @@ class Evaluator {
   Flow walkList(const List& list, const value::Value& dot);
   Flow walkNode(const Node& node, const value::Value& dot);
   Flow walkAction(const ActionNode& action, const value::Value& dot);
+  Flow walkFieldAction(const FieldActionNode& action, const value::Value& dot);
   Flow walkBranch(const BranchNode& branch, const value::Value& dot);
   Flow walkRange(const BranchNode& range, const value::Value& dot);
   Flow rangeLoop(const BranchNode& range, const value::Value& collection, std::size_t& iterations);
@@ -77,6 +81,7 @@ class Evaluator {
   Flow walkTemplate(const TemplateNode& call, const value::Value& dot);
   Flow runCalled(const Definition& callee, const value::Value& dot);
   void writeValue(const value::Value& v);
+  void bind(VariableId id, const value::Value& v);
   void cutVariables(std::size_t height);
 
   // Pipelines, commands and operands (eval_pipeline.cpp).
@@ -86,16 +91,19 @@ class Evaluator {
                    value::Value& result);
   bool resolveFields(const value::Value& receiver, std::span<const std::string_view> fields,
                      bool hasArgs, const value::Value*& found);
+  bool resolvePath(const value::Value& receiver, std::string_view path, const value::Value*& found);
+  bool fieldStep(const value::Value*& at, bool& atSlot, std::string_view name, bool hasArgs);
   bool evalFieldChain(const value::Value& receiver, std::span<const std::string_view> fields,
                       bool hasArgs, value::Value& result);
   bool evalVariable(const Operand& variable, bool hasArgs, value::Value& result);
   bool evalChain(const value::Value& dot, const Operand& chain, bool hasArgs, value::Value& result);
   bool evalLiteral(const Operand& literal, value::Value& result);
-  value::Value* findVariable(std::string_view name);
+  value::Value* findVariable(VariableId id);
 
   // Function calls (eval_call.cpp).
   bool evalFunction(const value::Value& dot, const Operand& function, const Command* command,
                     const value::Value* final, value::Value& result);
+  bool writeCall(const value::Value& dot, const Pipeline& pipeline, TextWriter writer);
   bool checkArity(const Operand& function, const Signature& signature, std::size_t explicitCount,
                   bool hasFinal);
   bool pushArgs(const value::Value& dot, const Signature& signature, std::span<const Operand> args,
@@ -113,12 +121,16 @@ class Evaluator {
   Flow failed(std::string_view message);
 
   const TemplateSet& set_;
-  std::string& out_;
+  support::ByteBuffer& out_;
+  std::string formed_;  // a value's default form on its way to out_
   StackGuard guard_;
   EntryFinder entries_;
   // Bindings of every template in the call chain; the running template sees
   // those from frameBase_ up, so a call starts with only its own "$".
   std::vector<Binding> vars_;
+  // For each variable number, the index in vars_ of its innermost binding.
+  static constexpr std::uint32_t kUnbound = UINT32_MAX;
+  std::vector<std::uint32_t> innermost_;
   // Arguments of the function calls in progress, innermost last; reused so
   // calls allocate nothing once it has grown.
   std::vector<value::Value> args_;

@@ -13,14 +13,8 @@ namespace yamlgen::tmpl {
 using value::Value;
 using value::ValueKind;
 
-namespace {
-
-constexpr std::string_view kDollar = "$";
-
-}  // namespace
-
 std::optional<std::string> execute(const TemplateSet& set, std::string_view name, const Value& data,
-                                   std::string& out) {
+                                   support::ByteBuffer& out) {
   const Definition* definition = set.find(name);
   if (definition == nullptr) {
     std::string message = "template: ";
@@ -34,18 +28,34 @@ std::optional<std::string> execute(const TemplateSet& set, std::string_view name
   return evaluator.run(*definition, data);
 }
 
+std::optional<std::string> execute(const TemplateSet& set, std::string_view name, const Value& data,
+                                   std::string& out) {
+  support::ByteBuffer buffer;
+  std::optional<std::string> failure = execute(set, name, data, buffer);
+  out += buffer.view();
+  return failure;
+}
+
 Flow Evaluator::failed(std::string_view message) {
   fail(message);
   return Flow::Failed;
 }
 
+void Evaluator::bind(VariableId id, const Value& v) {
+  vars_.push_back({v, id, innermost_[id]});
+  innermost_[id] = static_cast<std::uint32_t>(vars_.size() - 1);
+}
+
 void Evaluator::cutVariables(std::size_t height) {
-  vars_.erase(vars_.begin() + static_cast<std::ptrdiff_t>(height), vars_.end());
+  while (vars_.size() > height) {
+    innermost_[vars_.back().id] = vars_.back().hidden;
+    vars_.pop_back();
+  }
 }
 
 std::optional<std::string> Evaluator::run(const Definition& definition, const Value& data) {
   template_ = &definition;
-  vars_.push_back({kDollar, data});
+  bind(0, data);
   if (walkList(definition.list, data) == Flow::Failed) return std::move(error_);
   return std::nullopt;
 }
@@ -62,10 +72,12 @@ Flow Evaluator::walkNode(const Node& node, const Value& dot) {
   current_.set(node);
   switch (node.kind) {
     case NodeKind::Text:
-      out_ += static_cast<const TextNode&>(node).text;
+      out_.append(static_cast<const TextNode&>(node).text);
       return Flow::Normal;
     case NodeKind::Action:
       return walkAction(static_cast<const ActionNode&>(node), dot);
+    case NodeKind::FieldAction:
+      return walkFieldAction(static_cast<const FieldActionNode&>(node), dot);
     case NodeKind::If:
     case NodeKind::With:
       return walkBranch(static_cast<const BranchNode&>(node), dot);
@@ -81,25 +93,28 @@ Flow Evaluator::walkNode(const Node& node, const Value& dot) {
   return Flow::Normal;
 }
 
+// Written straight from the map entry, with no copy of the value.
+Flow Evaluator::walkFieldAction(const FieldActionNode& action, const Value& dot) {
+  const Value* found = nullptr;
+  if (!resolvePath(dot, action.path, found)) return Flow::Failed;
+  writeValue(*found);
+  return Flow::Normal;
+}
+
 namespace {
 
-// {{.a.b}}: written straight from the map entry, with no copy of the value.
-const Operand* soleFieldPath(const Pipeline& pipeline) {
+// The writer of a pipeline that is one call of print, printf and the like.
+TextWriter soleTextCall(const Pipeline& pipeline) {
   if (!pipeline.declared.empty() || pipeline.commands.size() != 1) return nullptr;
-  const auto& operands = pipeline.commands.front().operands;
-  if (operands.size() != 1 || operands.front().kind != OperandKind::Field) return nullptr;
-  return &operands.front();
+  const Operand& first = pipeline.commands.front().operands.front();
+  return first.kind == OperandKind::Function ? textWriter(first.builtin) : nullptr;
 }
 
 }  // namespace
 
 Flow Evaluator::walkAction(const ActionNode& action, const Value& dot) {
-  if (const Operand* path = soleFieldPath(*action.pipeline)) {
-    current_.set(*path);
-    const Value* found = nullptr;
-    if (!resolveFields(dot, path->fields, false, found)) return Flow::Failed;
-    writeValue(*found);
-    return Flow::Normal;
+  if (const TextWriter writer = soleTextCall(*action.pipeline)) {
+    return writeCall(dot, *action.pipeline, writer) ? Flow::Normal : Flow::Failed;
   }
   Value result;
   if (!evalPipeline(*action.pipeline, dot, result)) return Flow::Failed;
@@ -111,15 +126,17 @@ void Evaluator::writeValue(const Value& v) {
   switch (v.kind()) {
     case ValueKind::Missing:
     case ValueKind::Nil:
-      out_ += "<no value>";
+      out_.append("<no value>");
       return;
     case ValueKind::String:
-      out_ += v.asString();
+      out_.append(v.asString());
       return;
     default:
       break;
   }
-  value::appendDefaultForm(out_, v);
+  formed_.clear();
+  value::appendDefaultForm(formed_, v);
+  out_.append(formed_);
 }
 
 // if and with: variables declared in the pipeline are seen by both branches
@@ -210,8 +227,8 @@ Flow Evaluator::rangeIteration(const BranchNode& range, std::size_t bodyMark, co
   if (count > 0) {
     if (pipeline.isAssign) {
       // Found again each time: the pipeline proved the names exist.
-      *findVariable(pipeline.declared[0]) = count == 1 ? element : index;
-      if (count == 2) *findVariable(pipeline.declared[1]) = element;
+      *findVariable(pipeline.declaredIds[0]) = count == 1 ? element : index;
+      if (count == 2) *findVariable(pipeline.declaredIds[1]) = element;
     } else {
       vars_[bodyMark - 1].value = element;
       if (count == 2) vars_[bodyMark - 2].value = index;
@@ -244,7 +261,7 @@ Flow Evaluator::runCalled(const Definition& callee, const Value& dot) {
   template_ = &callee;
   frameBase_ = vars_.size();
   ++depth_;
-  vars_.push_back({kDollar, dot});
+  bind(0, dot);
   if (walkList(callee.list, dot) == Flow::Failed) return Flow::Failed;
   cutVariables(frameBase_);
   --depth_;

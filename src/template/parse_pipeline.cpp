@@ -158,8 +158,31 @@ bool DefinitionParser::declarations(Pipeline& pipe, PipelineSite site) {
 
 // A name becomes known as soon as it is declared, so {{$x := $x}} parses.
 void DefinitionParser::declare(Pipeline& pipe, std::string_view name) {
+  const VariableId id = context_.variableId(name);
+  pipe.declaredIds[pipe.declared.size()] = id;
   pipe.declared.push_back(name);
-  variables_.push_back(name);
+  variables_.push_back(id);
+  if (id >= inScope_.size()) inScope_.resize(id + 1);
+  ++inScope_[id];
+}
+
+bool DefinitionParser::isKnown(std::string_view name) const {
+  const auto found = context_.variableIds.find(name);
+  return found != context_.variableIds.end() && found->second < inScope_.size() &&
+         inScope_[found->second] > 0;
+}
+
+void DefinitionParser::forgetVariablesFrom(std::size_t height) {
+  for (std::size_t i = height; i < variables_.size(); ++i)
+    --inScope_[variables_[i]];
+  variables_.resize(height);
+}
+
+VariableId ParseContext::variableId(std::string_view name) {
+  const auto [entry, added] =
+      variableIds.try_emplace(name, static_cast<VariableId>(variableIds.size()));
+  if (added) set.variableNames = variableIds.size();
+  return entry->second;
 }
 
 bool DefinitionParser::checkPipeline(const Pipeline& pipe, PipelineSite site) {
@@ -287,11 +310,10 @@ bool DefinitionParser::term(std::optional<Operand>& out) {
 }
 
 bool DefinitionParser::variableTerm(const Token& token, std::optional<Operand>& out) {
-  if (std::find(variables_.begin(), variables_.end(), token.text) == variables_.end()) {
-    return fail("undefined variable " + format::quoted(token.text));
-  }
+  if (!isKnown(token.text)) return fail("undefined variable " + format::quoted(token.text));
   out = makeOperand(OperandKind::Variable, token.pos);
   out->text = token.text;
+  out->variable = context_.variableIds.find(token.text)->second;
   return true;
 }
 

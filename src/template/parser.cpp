@@ -10,6 +10,23 @@ namespace yamlgen::tmpl {
 namespace parsing {
 namespace {
 
+// The dotted path of a pipeline that is nothing but fields of dot, as it
+// stands in the source (the joined names sit there back to back).
+std::optional<std::string_view> soleFieldPath(const Pipeline& pipe) {
+  if (!pipe.declared.empty() || pipe.commands.size() != 1) return std::nullopt;
+  const std::vector<Operand>& operands = pipe.commands.front().operands;
+  if (operands.size() != 1 || operands.front().kind != OperandKind::Field) return std::nullopt;
+  const std::vector<std::string_view>& fields = operands.front().fields;
+  const char* const start = fields.front().data() - 1;
+  const std::string_view path(
+      start, static_cast<std::size_t>(fields.back().data() + fields.back().size() - start));
+  std::size_t spelled = 0;
+  for (std::string_view field : fields)
+    spelled += 1 + field.size();
+  if (spelled != path.size()) return std::nullopt;
+  return path;
+}
+
 std::string_view markerText(Marker marker) {
   return marker == Marker::End ? "{{end}}" : "{{else}}";
 }
@@ -229,7 +246,12 @@ bool DefinitionParser::action(Element& out) {
   // Variables declared here stay known until the enclosing structure ends.
   std::unique_ptr<Pipeline> pipe = pipeline(PipelineSite::Action);
   if (!pipe) return false;
-  out.node = std::make_unique<ActionNode>(pos, std::move(pipe));
+  if (std::optional<std::string_view> path = soleFieldPath(*pipe)) {
+    out.node =
+        std::make_unique<FieldActionNode>(pipe->commands.front().operands.front().pos, *path);
+  } else {
+    out.node = std::make_unique<ActionNode>(pos, std::move(pipe));
+  }
   return true;
 }
 
@@ -270,7 +292,7 @@ bool DefinitionParser::control(NodeKind kind, Element& out) {
   if (isRange) --rangeDepth_;
   if (!listOk) return false;
   if (end == Marker::Else && !elseBranch(kind, *branch)) return false;
-  variables_.resize(knownBefore);
+  forgetVariablesFrom(knownBefore);
   out.node = std::move(branch);
   return true;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "template/ast.hpp"
@@ -37,6 +38,11 @@ struct ParseContext {
   // Nested pipelines stack their parts on top and take them off again.
   std::vector<Command> pendingCommands;
   std::vector<Operand> pendingOperands;
+  // The number of every variable name met so far; "$" is 0.
+  std::unordered_map<std::string_view, VariableId> variableIds{{"$", 0}};
+
+  // The number of `name`, given a new one if it is new.
+  VariableId variableId(std::string_view name);
 };
 
 // The {{end}} and {{else}} actions close lists; they never become elements.
@@ -121,11 +127,16 @@ class DefinitionParser {
   bool stringTerm(const Token& token, std::optional<Operand>& out);
   bool parenthesizedTerm(std::optional<Operand>& out);
   void declare(Pipeline& pipe, std::string_view name);
+  bool isKnown(std::string_view name) const;
+  void forgetVariablesFrom(std::size_t height);
 
   ParseContext& context_;
   std::array<Token, 3> tokens_{};  // tokens_[0] is the most recently scanned
   int pending_ = 0;                // tokens backed up, read before scanning
-  std::vector<std::string_view> variables_{"$"};
+  // The variables in scope, innermost last, and how many times each number
+  // appears there, so that checking a use costs the same however many there are.
+  std::vector<VariableId> variables_{0};
+  std::vector<std::uint32_t> inScope_{1};
   int rangeDepth_ = 0;
   int parenDepth_ = 0;
   int actionLine_ = 0;  // line of the "{{" of the element being parsed; 0 when unset

@@ -20,7 +20,7 @@ Outcome renderTemplate(std::string_view templateText, std::string_view vars) {
   if (decoded.error) return failure(std::string(frontend::kInvalidJsonPrefix) + *decoded.error);
   frontend::RenderResult rendered = frontend::render(templateText, decoded.payload.Vars.get());
   if (rendered.error) return failure(std::move(*rendered.error));
-  return {0, std::move(rendered.text)};
+  return {0, std::string(rendered.text.view())};
 }
 
 }  // namespace yamlgen::web

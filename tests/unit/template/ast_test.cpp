@@ -92,12 +92,12 @@ TEST(AstTest, PositionsAndLocations) {
   const List& list = mainList(result);
   ASSERT_EQ(list.size(), 5u);
 
-  const auto& first = static_cast<const ActionNode&>(*list[1]);
   EXPECT_EQ(location(set, list[0]->pos), "yml:1:0");
-  EXPECT_EQ(location(set, first.pos), "yml:2:2");
-  // A joined operand sits at its first joined field.
-  EXPECT_EQ(location(set, first.pipeline->commands[0].operands[0].pos), "yml:2:4");
-  EXPECT_EQ(location(set, first.pipeline->commands[0].pos), "yml:2:2");
+  // An action of fields alone is kept as its path, at the operand's place: a
+  // joined operand sits at its first joined field.
+  ASSERT_EQ(list[1]->kind, NodeKind::FieldAction);
+  EXPECT_EQ(static_cast<const FieldActionNode&>(*list[1]).path, ".a.b");
+  EXPECT_EQ(location(set, list[1]->pos), "yml:2:4");
 
   const auto& second = static_cast<const ActionNode&>(*list[2]);
   EXPECT_EQ(location(set, second.pos), "yml:2:11");

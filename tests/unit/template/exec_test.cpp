@@ -113,6 +113,8 @@ TEST(ExecTest, VariablesAndTheirScopes) {
           {"{{$.n}}{{with 5}}{{$.n}}{{.}}{{end}}", "335"},
           {"{{$x := .a}}{{$x = 2}}{{$x}}", "2"},
           {"{{$x := 1}}{{$x}}{{$x := 2}}{{$x}}", "12"},
+          {"{{define \"t\"}}{{$x := 2}}{{$x}}{{end}}{{$x := 1}}{{template \"t\"}}{{$x}}", "21"},
+          {"{{range $i, $x := .list}}{{$x := $i}}{{$x}}{{end}}{{$x := 7}}{{$x}}", "0127"},
       },
       kData);
   expectAll({{"{{$}}", "map[a:1]"}}, map({{"a", num(1)}}));

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -344,6 +348,22 @@ TEST(ParserTest, NestingBeyondTheStackIsAnError) {
   EXPECT_EQ(parseError(nested), "template: yml:1: nesting too deep");
   EXPECT_EQ(parseError(repeat("{{if 1}}", kDepth)), "template: yml:1: nesting too deep");
 }
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// A template of nothing but small actions must stay within a few times its
+// own size: each {{.a}} once cost a node, a pipeline, a command and an
+// operand, some 400 bytes.
+TEST(ParserTest, FieldActionsStaySmall) {
+  constexpr std::size_t kActions = 100000;
+  const std::string source = repeat("{{.a}}{{.b.c}}\n", static_cast<int>(kActions / 2));
+  const std::size_t before = mallinfo2().uordblks;
+  const ParseResult result = parse("yml", source);
+  const std::size_t used = mallinfo2().uordblks - before;
+  ASSERT_TRUE(result.set) << *result.error;
+  EXPECT_EQ(canonicalOf(*result.set->find("yml")), source);
+  EXPECT_LT(used / kActions, 150u);
+}
+#endif
 
 }  // namespace
 }  // namespace yamlgen::tmpl
