@@ -190,7 +190,8 @@ Neighbours shorterNeighbours(double ax, int digits) {
   const int exponent = std::stoi(text.substr(text.find('e') + 1));
   std::string lead = text.substr(0, 1) + text.substr(2, static_cast<std::size_t>(digits) - 2);
   const std::uint64_t low = std::stoull(lead);
-  const std::string scale = "e" + std::to_string(exponent - (digits - 2));
+  std::string scale = "e";
+  scale += std::to_string(exponent - (digits - 2));
   return {std::to_string(low) + scale, std::to_string(low + 1) + scale};
 }
 

@@ -172,10 +172,12 @@ TEST(JsonReader, ShowsTheOffendingByte) {
 }
 
 TEST(JsonReader, NestingLimit) {
-  const auto nested = [](std::size_t depth, std::string_view open, std::string_view close) {
+  const auto nested = [](std::size_t depth, std::string_view open, std::string_view close,
+                          std::string_view inner = "") {
     std::string doc;
     for (std::size_t i = 0; i < depth; ++i)
       doc += open;
+    doc += inner;
     for (std::size_t i = 0; i < depth; ++i)
       doc += close;
     return doc;
@@ -196,9 +198,7 @@ TEST(JsonReader, NestingLimit) {
   EXPECT_EQ(syntaxError("[x" + nested(kMaxJsonDepth + 1, "[", "]")),
             "invalid character 'x' looking for beginning of value");
   const std::string_view member = "{\"k\":";
-  std::string objects = nested(kMaxJsonDepth, member, "}");
-  objects.insert(member.size() * kMaxJsonDepth, "1");
-  EXPECT_EQ(syntaxError(objects), "");
+  EXPECT_EQ(syntaxError(nested(kMaxJsonDepth, member, "}", "1")), "");
   EXPECT_EQ(syntaxError(nested(kMaxJsonDepth + 1, member, "}")),
             "invalid character '{' exceeded max depth");
 }

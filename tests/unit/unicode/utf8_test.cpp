@@ -116,7 +116,9 @@ TEST(AppendUtf8Test, EncodesEveryScalarValueAndReplacesTheRest) {
     SCOPED_TRACE(static_cast<unsigned>(c.rune));
     std::string out = "x";
     appendUtf8(out, c.rune);
-    EXPECT_EQ(out, "x" + std::string(c.bytes));
+    std::string expected = "x";
+    expected += c.bytes;
+    EXPECT_EQ(out, expected);
   }
 }
 
