@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,7 +25,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kCorpusDir = fs::path(YAMLGEN_SHARED_DIR) / "jsontestsuite";
+const fs::path kCorpusDir = fs::path(YAMLGEN_JSON_CORPUS_DIR);
+
+// The corpus lives outside the repository: a build without it skips these
+// tests (and says so), but CI must never pass without having run them.
+#define SKIP_UNLESS_CORPUS_PRESENT()                                           \
+  do {                                                                         \
+    if (fs::is_directory(kCorpusDir)) break;                                   \
+    const char* ci = std::getenv("CI");                                        \
+    if (ci != nullptr && std::string_view(ci) == "true") {                     \
+      FAIL() << "no corpus at " << kCorpusDir << ", and CI requires it";       \
+    }                                                                          \
+    GTEST_SKIP() << "no corpus at " << kCorpusDir;                             \
+  } while (false)
 
 // i_ documents: the syntax message, or empty when the document is accepted.
 const std::map<std::string, std::string, std::less<>> kImplementationDefined = {
@@ -141,7 +154,7 @@ bool isSyntaxMessage(const std::string& message) {
 }
 
 TEST(JsonCorpus, EveryDocumentMeetsItsExpectation) {
-  if (!fs::is_directory(kCorpusDir)) GTEST_SKIP() << "no corpus at " << kCorpusDir;
+  SKIP_UNLESS_CORPUS_PRESENT();
   std::size_t counted[3] = {};
   for (const Document& doc : corpus()) {
     SCOPED_TRACE(doc.name);
@@ -179,7 +192,7 @@ TEST(JsonCorpus, EveryDocumentMeetsItsExpectation) {
 }
 
 TEST(JsonCorpus, OutOfRangeNumbersOverflowOrRoundToZero) {
-  if (!fs::is_directory(kCorpusDir)) GTEST_SKIP() << "no corpus at " << kCorpusDir;
+  SKIP_UNLESS_CORPUS_PRESENT();
   for (const auto& [name, overflows] : kOutOfRangeNumbers) {
     SCOPED_TRACE(name);
     std::ifstream in(kCorpusDir / name, std::ios::binary);
