@@ -8,7 +8,8 @@ include(GNUInstallDirs)
 
 set(YAMLGEN_INSTALL_PROGRAM_DIR "${CMAKE_INSTALL_LIBEXECDIR}/yamlgen" CACHE STRING
     "Directory, relative to the prefix, for the program and its templates folder")
-set(yamlgen_doc_files ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/templates.md)
+set(yamlgen_doc_files ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/templates.md
+    ${PROJECT_SOURCE_DIR}/LICENSE)
 
 if(WIN32)
   # Windows has no link to lean on: the program and its templates sit in bin.
@@ -20,7 +21,17 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/templates/ DESTINATION ${YAMLGEN_INSTALL
 install(FILES ${yamlgen_doc_files} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 if(NOT WIN32)
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/yamlgen.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  include(${CMAKE_CURRENT_LIST_DIR}/ManPage.cmake)
+
+  # Shell completion, where each shell looks under the prefix. (Debian's zsh
+  # reads packaged completions from vendor-completions instead; the package
+  # moves the file there, see DebianFiles.cmake.)
+  set(yamlgen_completion ${PROJECT_SOURCE_DIR}/completion)
+  install(FILES ${yamlgen_completion}/yamlgen.bash RENAME yamlgen
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  install(FILES ${yamlgen_completion}/_yamlgen DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
+  install(FILES ${yamlgen_completion}/yamlgen.fish
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 
   # The link is made relative, so that it holds under any prefix and inside
   # the package's staging tree; installing a link copies it as a link.
@@ -31,14 +42,17 @@ if(NOT WIN32)
   file(CREATE_LINK ${yamlgen_link_target} ${yamlgen_link} SYMBOLIC)
   install(FILES ${yamlgen_link} DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+  include(${CMAKE_CURRENT_LIST_DIR}/DebianFiles.cmake)
+
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_NAME yamlgen)
   set(CPACK_PACKAGE_VENDOR "yamlgen project")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "render a YAML document from a template and variables")
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_STRIP_FILES ON)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "yamlgen maintainers <maintainers@yamlgen.invalid>")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${YAMLGEN_DEB_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_PACKAGE_DESCRIPTION
       "yamlgen renders a YAML document, or any other text, from a template file\nand a set of variables, given as options or as a JSON document on standard\ninput.")
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
