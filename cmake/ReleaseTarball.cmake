@@ -16,6 +16,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${yamlgen_tar_stage}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${yamlgen_tar_dir}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:yamlgen> ${yamlgen_tar_files} ${yamlgen_tar_dir}
+  COMMAND ${CMAKE_STRIP} ${yamlgen_tar_dir}/$<TARGET_FILE_NAME:yamlgen>
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/templates ${yamlgen_tar_dir}/templates
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/completion ${yamlgen_tar_dir}/completion
   COMMAND ${CMAKE_COMMAND} -E chdir ${yamlgen_tar_stage}
