@@ -10,8 +10,8 @@ namespace {
 // The name of the main template, shown in every parse and execution message.
 constexpr std::string_view kMainTemplate = "yml";
 
-// Parsing, executing and dropping the tree all recurse once per nesting
-// level, so all three run on the engine's large stack.
+// Parsing and executing recurse once per nesting level, so both run on the
+// engine's large stack; the tree is dropped there too, with them.
 RenderResult parseAndExecute(std::string_view src, const value::Value& vars) {
   RenderResult result;
   const tmpl::ParseResult parsed = tmpl::parse(kMainTemplate, src);
@@ -33,7 +33,9 @@ RenderResult parseAndExecute(std::string_view src, const value::Value& vars) {
 
 RenderResult render(std::string_view src, const value::Value& vars) {
   RenderResult result;
-  tmpl::runWithLargeStack([&] { result = parseAndExecute(src, vars); });
+  if (auto refusal = tmpl::runWithLargeStack([&] { result = parseAndExecute(src, vars); })) {
+    result.error = std::move(refusal);
+  }
   return result;
 }
 

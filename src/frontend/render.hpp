@@ -12,7 +12,9 @@ namespace yamlgen::frontend {
 
 struct RenderResult {
   support::ByteBuffer text;
-  std::optional<std::string> error;  // "template parse error: ..." or "template execute error: ..."
+  // "template parse error: ...", "template execute error: ...", or
+  // "failed to start the template engine: ..." when its stack cannot be had.
+  std::optional<std::string> error;
 };
 
 RenderResult render(std::string_view src, const value::Value& vars);

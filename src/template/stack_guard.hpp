@@ -5,16 +5,26 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace yamlgen::tmpl {
 
-// Enough for 100,000 nested template calls or control structures with room
-// to spare; only the pages actually touched are ever committed.
-inline constexpr std::size_t kEngineStackBytes = std::size_t{4} << 30;
+// The engine's stack is only reserved; pages are committed as it reaches
+// them. The first try asks for room to spare, since unoptimised and
+// sanitised builds use far larger frames. Under an address-space limit the
+// request is halved step by step, down to about four times what an
+// optimised build needs at the language's limits: 100,000 nested template
+// calls take 33 MiB, 100,000 nested ifs 31 MiB, 10,000 nested parentheses
+// 13 MiB.
+// 4 GiB where addresses allow, 1 GiB in a 32-bit address space.
+inline constexpr std::size_t kPreferredEngineStackBytes = std::size_t{4}
+                                                          << (sizeof(void*) >= 8 ? 30 : 28);
+inline constexpr std::size_t kMinEngineStackBytes = std::size_t{128} << 20;
 
-// Runs `work` to completion on a thread whose stack is kEngineStackBytes
-// (falls back to the calling thread when no such thread can be made).
-void runWithLargeStack(const std::function<void()>& work);
+// Runs `work` to completion on a thread with the engine's stack. When no
+// such thread can be started, `work` does not run and the message says why.
+std::optional<std::string> runWithLargeStack(const std::function<void()>& work);
 
 // Tells whether the calling thread still has a safety reserve of stack left.
 // Made once per parse or execution on the thread that runs it; it reads the

@@ -249,6 +249,49 @@ class OutOfMemory(Workspace):
                 self.assertEqual(self.read("o.yaml"), "old\n")
 
 
+class EngineStack(Workspace):
+    """The nesting limits hold under an address-space limit, and a stack that
+    cannot be had ends the run with one message."""
+
+    def test_nesting_limits_hold_under_an_address_space_limit(self):
+        calls = ('{{define "r"}}{{if .}}{{template "r" slice . 1}}{{else}}bottom{{end}}{{end}}'
+                 '{{template "r" .l}}')
+        depth_error = ('template execute error: template: yml:1:33: executing "r" at '
+                       '<{{template "r" slice . 1}}>: exceeded maximum template depth (100000)\n')
+        cases = [
+            ("100000 nested ifs", "{{if 1}}" * 100000 + "x" + "{{end}}" * 100000, None, "x", ""),
+            ("10000 parentheses", "{{" + "(" * 10000 + "1" + ")" * 10000 + "}}", None, "1", ""),
+            ("10001 parentheses", "{{" + "(" * 10001 + "1" + ")" * 10001 + "}}", None, "",
+             "template parse error: template: yml:1: max expression depth exceeded\n"),
+            # n elements make n + 1 nested calls.
+            ("100000 calls", calls, 99999, "bottom", ""),
+            ("100001 calls", calls, 100000, "", depth_error),
+        ]
+        for name, template, elements, stdout, stderr in cases:
+            with self.subTest(name):
+                self.put("t.tmpl", template)
+                if elements is None:
+                    process = self.run_program(["-template-file", "t.tmpl"],
+                                               preexec_fn=limit(resource.RLIMIT_AS, 1 << 30))
+                else:
+                    document = '{"template_file": "t.tmpl", "vars": {"l": [%s]}}' % ",".join(
+                        ["0"] * elements)
+                    process = self.run_program([], input=document.encode(), stdin=None,
+                                               preexec_fn=limit(resource.RLIMIT_AS, 1 << 30))
+                self.assertEqual((process.stdout.decode(), process.stderr.decode()),
+                                 (stdout, stderr))
+
+    def test_a_stack_that_cannot_be_had_is_one_message(self):
+        self.put("t.tmpl", "a: 1\n")
+        process = self.run_program(["-template-file", "t.tmpl", "-output", "o.yaml"],
+                                   preexec_fn=limit(resource.RLIMIT_AS, 96 << 20))
+        self.assertRegex(process.stderr.decode(),
+                         r"^failed to start the template engine: cannot reserve 128 MiB of "
+                         r"stack: [^\n]+\n$")
+        self.assertEqual((process.stdout, process.returncode), (b"", 1))
+        self.assertFalse(os.path.exists(self.path("o.yaml")))
+
+
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
     unittest.main()

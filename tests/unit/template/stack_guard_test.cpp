@@ -28,11 +28,12 @@ TEST(StackGuardTest, TheEngineThreadHasALargeStack) {
   std::thread::id worker;
   std::size_t reached = 0;
   constexpr std::size_t kLevels = 64 * 1024;  // some 64 MiB, far beyond a default stack
-  runWithLargeStack([&] {
+  const auto refusal = runWithLargeStack([&] {
     worker = std::this_thread::get_id();
     const StackGuard guard;
     reached = descend(guard, 0, kLevels);
   });
+  EXPECT_EQ(refusal, std::nullopt);
   EXPECT_NE(worker, caller);
   EXPECT_EQ(reached, kLevels);
 }

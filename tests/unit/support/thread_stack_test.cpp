@@ -1,0 +1,45 @@
+// Threads with a stack of a chosen size.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+#include "support/thread_stack.hpp"
+
+namespace yamlgen::support {
+namespace {
+
+struct Seen {
+  const char* lowest = nullptr;
+  const char* here = nullptr;
+};
+
+void look(void* context) {
+  auto& seen = *static_cast<Seen*>(context);
+  seen.lowest = stackLowestAddress();
+  seen.here = static_cast<const char*>(__builtin_frame_address(0));
+}
+
+TEST(ThreadStackTest, TheWorkRunsOnAStackOfTheSizeAskedFor) {
+  for (const std::size_t bytes : {std::size_t{1} << 20, std::size_t{256} << 20}) {
+    SCOPED_TRACE(bytes);
+    Seen seen;
+    EXPECT_EQ(runOnThreadWithStack(bytes, look, &seen), std::nullopt);
+    ASSERT_NE(seen.lowest, nullptr);
+    const auto room = static_cast<std::size_t>(seen.here - seen.lowest);
+    EXPECT_GT(room, bytes - (std::size_t{64} << 10));
+    EXPECT_LE(room, bytes);
+  }
+}
+
+TEST(ThreadStackTest, AStackThatCannotBeHadIsDescribed) {
+  bool ran = false;
+  const auto refusal = runOnThreadWithStack(
+      std::size_t{1} << 62, [](void* context) { *static_cast<bool*>(context) = true; }, &ran);
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_FALSE(refusal->empty());
+  EXPECT_FALSE(ran);
+}
+
+}  // namespace
+}  // namespace yamlgen::support
