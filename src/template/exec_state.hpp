@@ -15,6 +15,7 @@
 #include "template/ast.hpp"
 #include "template/builtins.hpp"
 #include "template/entry_finder.hpp"
+#include "template/execute.hpp"
 #include "template/stack_guard.hpp"
 #include "value/value.hpp"
 
@@ -61,8 +62,8 @@ struct Binding {
 
 class Evaluator {
  public:
-  Evaluator(const TemplateSet& set, support::ByteBuffer& out)
-      : set_(set), out_(out), innermost_(set.variableNames, kUnbound) {}
+  Evaluator(const TemplateSet& set, support::ByteBuffer& out, ExecBudget budget)
+      : set_(set), out_(out), budget_(budget), innermost_(set.variableNames, kUnbound) {}
 
   // Runs `definition` with `data` as dot and $; the error message on failure.
   std::optional<std::string> run(const Definition& definition, const value::Value& data);
@@ -82,6 +83,8 @@ class Evaluator {
   Flow runCalled(const Definition& callee, const value::Value& dot);
   void writeValue(const value::Value& v);
   void bind(VariableId id, const value::Value& v);
+  // False once the budget is spent.
+  bool spendStep();
   void cutVariables(std::size_t height);
 
   // Pipelines, commands and operands (eval_pipeline.cpp).
@@ -123,6 +126,7 @@ class Evaluator {
   const TemplateSet& set_;
   support::ByteBuffer& out_;
   std::string formed_;  // a value's default form on its way to out_
+  ExecBudget budget_;
   StackGuard guard_;
   EntryFinder entries_;
   // Bindings of every template in the call chain; the running template sees

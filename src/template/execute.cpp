@@ -13,8 +13,14 @@ namespace yamlgen::tmpl {
 using value::Value;
 using value::ValueKind;
 
+namespace {
+
+constexpr std::string_view kBudgetExceeded = "execution budget exceeded";
+
+}  // namespace
+
 std::optional<std::string> execute(const TemplateSet& set, std::string_view name, const Value& data,
-                                   support::ByteBuffer& out) {
+                                   support::ByteBuffer& out, ExecBudget budget) {
   const Definition* definition = set.find(name);
   if (definition == nullptr) {
     std::string message = "template: ";
@@ -24,14 +30,14 @@ std::optional<std::string> execute(const TemplateSet& set, std::string_view name
     message += " is an incomplete or empty template";
     return message;
   }
-  Evaluator evaluator(set, out);
+  Evaluator evaluator(set, out, budget);
   return evaluator.run(*definition, data);
 }
 
 std::optional<std::string> execute(const TemplateSet& set, std::string_view name, const Value& data,
-                                   std::string& out) {
+                                   std::string& out, ExecBudget budget) {
   support::ByteBuffer buffer;
-  std::optional<std::string> failure = execute(set, name, data, buffer);
+  std::optional<std::string> failure = execute(set, name, data, buffer, budget);
   out += buffer.view();
   return failure;
 }
@@ -39,6 +45,12 @@ std::optional<std::string> execute(const TemplateSet& set, std::string_view name
 Flow Evaluator::failed(std::string_view message) {
   fail(message);
   return Flow::Failed;
+}
+
+bool Evaluator::spendStep() {
+  if (budget_.steps == 0 || out_.view().size() > budget_.outputBytes) return false;
+  --budget_.steps;
+  return true;
 }
 
 void Evaluator::bind(VariableId id, const Value& v) {
@@ -70,6 +82,7 @@ Flow Evaluator::walkList(const List& list, const Value& dot) {
 
 Flow Evaluator::walkNode(const Node& node, const Value& dot) {
   current_.set(node);
+  if (!spendStep()) return failed(kBudgetExceeded);
   switch (node.kind) {
     case NodeKind::Text:
       out_.append(static_cast<const TextNode&>(node).text);
@@ -222,6 +235,7 @@ Flow Evaluator::rangeLoop(const BranchNode& range, const Value& collection,
 // loop's own bindings. Continue ends just this iteration.
 Flow Evaluator::rangeIteration(const BranchNode& range, std::size_t bodyMark, const Value& index,
                                const Value& element) {
+  if (!spendStep()) return failed(kBudgetExceeded);
   const Pipeline& pipeline = *range.pipeline;
   const std::size_t count = pipeline.declared.size();
   if (count > 0) {

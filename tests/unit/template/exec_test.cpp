@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -374,6 +376,34 @@ TEST(ExecTest, ExhaustedStackIsAnError) {
   EXPECT_NE(error->find("out of stack space"), std::string::npos) << *error;
 }
 #endif
+
+// A budget stops loops and recursion that would run for ages; none is set
+// by default.
+TEST(ExecTest, ABudgetEndsLongRuns) {
+  const struct {
+    const char* source;
+    ExecBudget budget;
+  } rows[] = {
+      {"{{range 1000000000}}{{end}}", {1000, SIZE_MAX}},
+      {R"({{define "r"}}{{template "r"}}{{template "r"}}{{end}}{{template "r"}})",
+       {1000, SIZE_MAX}},
+      {"{{range 1000000000}}abc{{end}}", {SIZE_MAX, 3000}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.source);
+    std::optional<std::string> error;
+    std::string out;
+    runWithLargeStack([&] {
+      const ParseResult parsed = parse("yml", row.source);
+      ASSERT_NE(parsed.set, nullptr);
+      error = execute(*parsed.set, "yml", Value::map({}), out, row.budget);
+    });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->ends_with(": execution budget exceeded")) << *error;
+    EXPECT_LE(out.size(), 3003u);
+  }
+  EXPECT_EQ(run("{{range 100000}}{{end}}ok").out, "ok");
+}
 
 }  // namespace
 }  // namespace yamlgen::tmpl::testing
