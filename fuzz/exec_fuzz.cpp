@@ -59,6 +59,11 @@ Value makeVars() {
 
 }  // namespace
 
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC sees the replaced allocation functions inlined into one another and
+// takes malloc paired with operator delete for a mismatch; they pair here.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t bytes) {
   if (bytes > kMaxAllocationBytes) throw std::bad_alloc();
   if (void* block = std::malloc(bytes == 0 ? 1 : bytes)) return block;
