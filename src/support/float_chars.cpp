@@ -60,7 +60,10 @@ std::string awayFromZero(const std::string& text, int digits) {
   }
   const std::string all = std::to_string(significand);
   std::string result = text.substr(0, start) + all.substr(0, 1);
-  if (digits > 1) result += "." + all.substr(1);
+  if (digits > 1) {
+    result += '.';
+    result.append(all, 1);
+  }
   char tail[16];
   std::snprintf(tail, sizeof tail, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
   return result + tail;
