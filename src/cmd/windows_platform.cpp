@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/paths.hpp"
+
 namespace yamlgen::cmd {
 namespace {
 
@@ -192,27 +194,6 @@ DWORD writeStandard(DWORD which, std::string_view text) {
 // not there: the output is not wanted, which is no failure.
 bool outputUnwanted(DWORD error) {
   return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_INVALID_HANDLE;
-}
-
-bool isSeparator(char c) {
-  return c == '\\' || c == '/';
-}
-
-// `path` without its last element; empty when nothing is above it. A parent
-// that ends in ":" keeps its separator: C:\ is the root, C: the drive's
-// working directory.
-std::string_view parentOf(std::string_view path) {
-  std::size_t end = path.size();
-  while (end > 0 && isSeparator(path[end - 1]))
-    --end;
-  while (end > 0 && !isSeparator(path[end - 1]))
-    --end;
-  if (end == 0) return {};
-  const std::size_t withSeparator = end;
-  while (end > 0 && isSeparator(path[end - 1]))
-    --end;
-  if (end == 0 || path[end - 1] == ':') return path.substr(0, withSeparator);
-  return path.substr(0, end);
 }
 
 // 0 when `path` is a directory, ERROR_ALREADY_EXISTS when something else is
@@ -424,12 +405,17 @@ std::optional<std::string> WindowsHost::makeDirectories(const std::string& path)
   // of a volume name (a drive, a \\host\share) that are not directories.
   // Anything else in the way is reported under its own name. New
   // directories take their permissions from the one they are made in.
-  std::vector<std::string_view> missing;
-  for (std::string_view current = path; !current.empty(); current = parentOf(current)) {
+  // The walk ends at the top (a root, a share or "."), which is its own
+  // parent.
+  std::vector<std::string> missing;
+  for (std::string current = path;;) {
     const DWORD state = directoryState(current);
     if (state == 0) break;
     if (!isMissing(state)) return fileError("mkdir", current, state);
     missing.push_back(current);
+    std::string parent = frontend::dirOf(current, frontend::PathStyle::Windows);
+    if (parent == current) break;
+    current = std::move(parent);
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
     if (const DWORD error = createDirectory(*it)) return fileError("mkdir", *it, error);
