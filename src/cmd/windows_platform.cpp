@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -23,6 +25,10 @@ namespace {
 constexpr DWORD kMaxIoBytes = DWORD{1} << 30;
 // Reads grow the text by this much at a time.
 constexpr DWORD kReadChunkBytes = DWORD{1} << 16;
+// Standard input asks for at most this much at a time: a read may touch the
+// whole buffer it is given (Wine does), and the room ahead of a growing
+// buffer is committed but should stay untouched until data arrives.
+constexpr DWORD kStdinReadBytes = DWORD{1} << 20;
 // The text for a console is converted to UTF-16 piece by piece, so that a
 // large output does not need a second copy of itself at once.
 constexpr std::size_t kConsolePieceBytes = std::size_t{1} << 16;
@@ -325,17 +331,36 @@ bool WindowsConsole::stdinIsCharacterDevice() const {
   return type == FILE_TYPE_CHAR;
 }
 
+// Read straight into pages that grow without copying: piped documents can
+// be large.
 StdinRead WindowsConsole::readStdin() {
   StdinRead result;
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  std::string bytes;
-  const DWORD error = input == nullptr || input == INVALID_HANDLE_VALUE ? ERROR_INVALID_HANDLE
-                                                                        : readAll(input, bytes);
-  if (error != 0) {
-    result.error = fileError("read", "/dev/stdin", error);
-  } else {
-    result.bytes = support::SharedBytes::take(std::move(bytes));
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) {
+    result.error = fileError("read", "/dev/stdin", ERROR_INVALID_HANDLE);
+    return result;
   }
+  auto buffer = std::make_unique<support::ByteBuffer>();
+  // A file's size is known: one block, with a byte to spare for seeing the end.
+  LARGE_INTEGER size{};
+  if (GetFileType(input) == FILE_TYPE_DISK && GetFileSizeEx(input, &size) && size.QuadPart > 0) {
+    buffer->spare(static_cast<std::size_t>(size.QuadPart) + 1);
+  }
+  for (;;) {
+    const std::span<char> spare = buffer->spare(1);
+    const auto wanted = static_cast<DWORD>(std::min<std::size_t>(spare.size(), kStdinReadBytes));
+    DWORD got = 0;
+    if (!ReadFile(input, spare.data(), wanted, &got, nullptr)) {
+      const DWORD error = GetLastError();
+      // A pipe whose writer has gone reports a broken pipe: that is its end.
+      if (error == ERROR_BROKEN_PIPE) break;
+      result.error = fileError("read", "/dev/stdin", error);
+      return result;
+    }
+    if (got == 0) break;
+    buffer->commit(got);
+  }
+  result.bytes = support::SharedBytes::take(std::move(buffer));
   return result;
 }
 

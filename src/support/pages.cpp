@@ -1,13 +1,19 @@
 #include "support/pages.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
 
-// Large blocks are mapped from the system, except on Windows and in
-// WebAssembly, which has no virtual memory (its emulated mmap cannot give
-// back part of a mapping).
-#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+// Large blocks are mapped from the system (on Windows reserved and
+// committed), except in WebAssembly, which has no virtual memory (its
+// emulated mmap cannot give back part of a mapping).
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#elif !defined(__EMSCRIPTEN__)
 #define YAMLGEN_MAPPED_PAGES 1
 #include <sys/mman.h>
 #endif
@@ -38,13 +44,38 @@ void* mapAligned(std::size_t bytes) {
 }
 
 }  // namespace
+#elif defined(_WIN32)
+namespace {
+
+constexpr std::size_t kMinMappedBytes = std::size_t{1} << 20;
+// A block that has to grow reserves this much address space, or four times
+// its size, and commits only what it holds: it then grows in place, as
+// remapping does elsewhere. Address space costs next to nothing.
+constexpr std::size_t kGrowthReserveBytes = std::size_t{4} << 30;
+
+// Null on failure.
+void* reserveAndCommit(std::size_t reserved, std::size_t committed) {
+  void* base = ::VirtualAlloc(nullptr, reserved, MEM_RESERVE, PAGE_NOACCESS);
+  if (base == nullptr) return nullptr;
+  if (::VirtualAlloc(base, committed, MEM_COMMIT, PAGE_READWRITE) == nullptr) {
+    ::VirtualFree(base, 0, MEM_RELEASE);
+    return nullptr;
+  }
+  return base;
+}
+
+}  // namespace
 #endif
 
 // Out of memory is reported as the ordinary heap reports it.
 void* allocatePages(std::size_t bytes) {
-#ifdef YAMLGEN_MAPPED_PAGES
+#if defined(YAMLGEN_MAPPED_PAGES) || defined(_WIN32)
   if (bytes >= kMinMappedBytes) {
+#ifdef _WIN32
+    void* block = reserveAndCommit(bytes, bytes);
+#else
     void* block = mapAligned(bytes);
+#endif
     if (block == nullptr) throw std::bad_alloc();
     return block;
   }
@@ -53,9 +84,13 @@ void* allocatePages(std::size_t bytes) {
 }
 
 void releasePages(void* block, [[maybe_unused]] std::size_t bytes) noexcept {
-#ifdef YAMLGEN_MAPPED_PAGES
+#if defined(YAMLGEN_MAPPED_PAGES) || defined(_WIN32)
   if (bytes >= kMinMappedBytes) {
+#ifdef _WIN32
+    ::VirtualFree(block, 0, MEM_RELEASE);
+#else
     ::munmap(block, bytes);
+#endif
     return;
   }
 #endif
@@ -68,6 +103,21 @@ void* resizePages(void* block, std::size_t oldBytes, std::size_t newBytes, std::
     void* moved = ::mremap(block, oldBytes, newBytes, MREMAP_MAYMOVE);
     if (moved == MAP_FAILED) throw std::bad_alloc();
     ::madvise(moved, newBytes, MADV_HUGEPAGE);  // advice only
+    return moved;
+  }
+#elif defined(_WIN32)
+  if (newBytes >= kMinMappedBytes) {
+    // Committing past the block's reservation fails: then it moves, once,
+    // into a reservation with room to grow.
+    if (block != nullptr && oldBytes >= kMinMappedBytes &&
+        ::VirtualAlloc(block, newBytes, MEM_COMMIT, PAGE_READWRITE) != nullptr) {
+      return block;
+    }
+    const std::size_t reserved = std::max(kGrowthReserveBytes, newBytes * 4);
+    void* moved = reserveAndCommit(reserved, newBytes);
+    if (moved == nullptr) throw std::bad_alloc();
+    if (usedBytes > 0) std::memcpy(moved, block, usedBytes);
+    if (block != nullptr) releasePages(block, oldBytes);
     return moved;
   }
 #endif
