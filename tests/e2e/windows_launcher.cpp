@@ -10,6 +10,7 @@
 #endif
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,8 @@ namespace {
 
 // The launcher's own failures; the program's statuses are 0 to 2.
 constexpr int kExitLauncherFailed = 125;
+// What an exit status on the runner's side can hold.
+constexpr DWORD kLargestStatus = 255;
 
 // The runner reads standard error as UTF-8 bytes.
 void complain(std::wstring_view what) {
@@ -29,6 +32,25 @@ void complain(std::wstring_view what) {
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()),
             &written, nullptr);
+}
+
+std::wstring hex(DWORD value) {
+  wchar_t text[16];
+  swprintf(text, 16, L"0x%08lX", static_cast<unsigned long>(value));
+  return text;
+}
+
+std::wstring systemError(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD flags =
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  const DWORD length =
+      FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+  std::wstring text(buffer, buffer != nullptr ? length : 0);
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n'))
+    text.pop_back();
+  return text + L" (" + hex(code) + L")";
 }
 
 // Argument 0 ends at the first blank, or is quoted as a whole: no escapes.
@@ -88,13 +110,22 @@ int wmain(int argc, wchar_t** argv) {
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(argv[1], line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                       &process)) {
-    complain(std::wstring(L"cannot start ") + argv[1]);
+    complain(std::wstring(L"cannot start ") + argv[1] + L": " + systemError(GetLastError()));
     return kExitLauncherFailed;
   }
   CloseHandle(process.hThread);
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD status = kExitLauncherFailed;
-  GetExitCodeProcess(process.hProcess, &status);
+  DWORD status = 0;
+  if (WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(process.hProcess, &status)) {
+    complain(L"cannot learn how the program ended: " + systemError(GetLastError()));
+    return kExitLauncherFailed;
+  }
   CloseHandle(process.hProcess);
+  // An exception code (0xC0000005) would reach the runner cut to its low
+  // byte, and one ending in 00 as 1: said whole instead.
+  if (status > kLargestStatus) {
+    complain(L"the program ended with status " + hex(status));
+    return kExitLauncherFailed;
+  }
   return static_cast<int>(status);
 }
