@@ -35,6 +35,7 @@ constexpr std::string_view kKeepVariable = "YAMLGEN_E2E_KEEP";
 constexpr std::string_view kIndent = "    ";
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kWrapperFailed = 125;
 
 constexpr std::string_view kUsageLine =
     "usage: e2e_runner --program PATH --cases DIR [--filter TEXT] [--keep] [--timeout SECONDS]\n"
@@ -45,8 +46,8 @@ constexpr std::string_view kOptionsHelp =
     "  --filter TEXT      run only cases whose file path or name contains TEXT\n"
     "  --keep             keep each case's temporary directory (also: YAMLGEN_E2E_KEEP=1)\n"
     "  --timeout SECONDS  time limit of one case (default 20)\n"
-    "  --retries N        run a failing case up to N more times; it passes if a run passes\n"
-    "                     (for emulators that now and then fail to start a program)\n"
+    "  --retries N        run a case up to N more times while it fails without a word (a\n"
+    "                     nonzero status and no output) or its wrapper fails (status 125)\n"
     "  --host NAME        linux (default) or windows: picks the directives written for that\n"
     "                     host (stderr@windows) and how placeholders show paths\n"
     "  --wrapper WORD     run WORD (repeat for more words), then the program, argument 0 and\n"
@@ -162,7 +163,18 @@ bool readWholeFile(const fs::path& path, std::string& text) {
 struct CaseReport {
   std::vector<std::string> problems;
   std::string keptDir;
+  bool worthRetrying = false;
 };
+
+// The two ways in which an emulator now and then fails a run that is not
+// the program's fault: the program ends in failure without writing a
+// byte, or the wrapper cannot run it (125, by the convention of env and
+// timeout). Any other failure is the program's own, and never retried.
+bool failedWithoutAWord(const ProcessOutcome& outcome, bool wrapped) {
+  if (!outcome.startError.empty() || outcome.timedOut || outcome.signal != 0) return false;
+  if (wrapped && outcome.exitStatus == kWrapperFailed) return true;
+  return outcome.exitStatus != 0 && outcome.out.empty() && outcome.err.empty();
+}
 
 std::string describeOutcome(const ProcessOutcome& outcome, int timeoutSeconds) {
   if (outcome.timedOut) return "timed out after " + std::to_string(timeoutSeconds) + " s (killed)";
@@ -291,6 +303,8 @@ CaseReport runCase(const Case& c, const Options& options) {
   } else {
     const auto outcome = runProcess(makeSpec(c, options, workspace, expand));
     checkOutcome(c, outcome, options, workspace, expand, report);
+    report.worthRetrying =
+        !report.problems.empty() && failedWithoutAWord(outcome, !options.wrapper.empty());
   }
   if (options.keep) {
     workspace.keep();
@@ -335,9 +349,12 @@ void runCaseFile(const fs::path& path, const Options& options, Tally& tally) {
       continue;
     }
     auto report = runCase(c, options);
-    for (int attempt = 1; attempt <= options.retries && !report.problems.empty(); ++attempt) {
+    for (int attempt = 1; attempt <= options.retries && report.worthRetrying; ++attempt) {
       const auto retried = runCase(c, options);
-      if (!retried.problems.empty()) continue;
+      if (!retried.problems.empty()) {
+        report.worthRetrying = retried.worthRetrying;
+        continue;
+      }
       // Shown, so that a flaky environment does not go unnoticed.
       std::cout << "FLAKY " << where << " (passed on run " << attempt + 1 << ")\n";
       for (const auto& problem : report.problems) {
