@@ -40,17 +40,10 @@ std::wstring hex(DWORD value) {
   return text;
 }
 
+// The code alone: the launcher is a test tool, and the code is what one
+// looks up.
 std::wstring systemError(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD flags =
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-  const DWORD length =
-      FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-  std::wstring text(buffer, buffer != nullptr ? length : 0);
-  if (buffer != nullptr) LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n'))
-    text.pop_back();
-  return text + L" (" + hex(code) + L")";
+  return L"system error " + hex(code);
 }
 
 // Argument 0 ends at the first blank, or is quoted as a whole: no escapes.
