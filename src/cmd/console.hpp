@@ -2,6 +2,7 @@
 // The process's standard streams, behind an interface so that the run
 // sequence can be tested without a real console.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,10 @@
 #include "support/byte_buffer.hpp"
 
 namespace yamlgen::cmd {
+
+// A piped file's reported size is only a hint: a sparse or growing file may
+// claim far more than it holds. Beyond this, the buffer grows as bytes arrive.
+inline constexpr std::size_t kMaxTrustedStdinBytes = std::size_t{64} << 20;
 
 struct StdinRead {
   support::SharedBytes bytes;

@@ -17,9 +17,6 @@
 namespace yamlgen::cmd {
 namespace {
 
-// A piped file's reported size is only a hint: a sparse or growing file may
-// claim far more than it holds. Beyond this, the buffer grows as bytes arrive.
-constexpr std::size_t kMaxTrustedSizeBytes = std::size_t{64} << 20;
 // How often a fresh name for the temporary output file is tried.
 constexpr int kTempNameAttempts = 100;
 // Symbolic links followed to the file they name before giving up, as the
@@ -213,7 +210,7 @@ StdinRead PosixConsole::readStdin() {
   // A file's size is known: one block, with a byte to spare for seeing the end.
   if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
     const auto size = static_cast<std::uint64_t>(info.st_size);
-    buffer->spare(static_cast<std::size_t>(std::min<std::uint64_t>(size, kMaxTrustedSizeBytes)) +
+    buffer->spare(static_cast<std::size_t>(std::min<std::uint64_t>(size, kMaxTrustedStdinBytes)) +
                   1);
   }
   for (;;) {

@@ -344,7 +344,9 @@ StdinRead WindowsConsole::readStdin() {
   // A file's size is known: one block, with a byte to spare for seeing the end.
   LARGE_INTEGER size{};
   if (GetFileType(input) == FILE_TYPE_DISK && GetFileSizeEx(input, &size) && size.QuadPart > 0) {
-    buffer->spare(static_cast<std::size_t>(size.QuadPart) + 1);
+    const auto claimed = static_cast<unsigned long long>(size.QuadPart);
+    buffer->spare(
+        static_cast<std::size_t>(std::min<unsigned long long>(claimed, kMaxTrustedStdinBytes)) + 1);
   }
   for (;;) {
     const std::span<char> spare = buffer->spare(1);
