@@ -273,6 +273,18 @@ std::wstring tempNameBeside(const std::wstring& wide, unsigned attempt) {
   return name + L".tmp";
 }
 
+// Wine's ReplaceFileW fails on relative names (ERROR_DIRECTORY), so it gets
+// full ones. The path itself when the system cannot say.
+std::wstring fullPath(const std::wstring& path) {
+  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return path;
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return path;
+  full.resize(length);
+  return full;
+}
+
 // The new text in a file of its own beside the target, then put in its
 // place: ReplaceFileW keeps the old file's attributes and permissions.
 DWORD replaceWhole(const std::wstring& wide, bool exists, std::string_view data,
@@ -297,9 +309,10 @@ DWORD replaceWhole(const std::wstring& wide, bool exists, std::string_view data,
   }
   if (error == 0) {
     failedStep = "rename";
-    const BOOL moved = exists ? ReplaceFileW(wide.c_str(), temp.c_str(), nullptr,
-                                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                              : MoveFileExW(temp.c_str(), wide.c_str(), MOVEFILE_WRITE_THROUGH);
+    const BOOL moved = exists
+                           ? ReplaceFileW(fullPath(wide).c_str(), fullPath(temp).c_str(), nullptr,
+                                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                           : MoveFileExW(temp.c_str(), wide.c_str(), MOVEFILE_WRITE_THROUGH);
     if (!moved) error = GetLastError();
   }
   if (error != 0) DeleteFileW(temp.c_str());
