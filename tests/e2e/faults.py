@@ -19,6 +19,12 @@ import unittest
 
 PROGRAM = ""
 
+# The sanitizers reserve terabytes of address space for their shadow memory,
+# so a program built with them cannot start under an address-space limit.
+ADDRESS_LIMITS = os.environ.get("YAMLGEN_SANITIZED") != "1"
+needs_address_limits = unittest.skipUnless(
+    ADDRESS_LIMITS, "address-space limits: the sanitizers' shadow memory does not fit under them")
+
 
 def nonblocking(fd):
     fcntl.fcntl(fd, fcntl.F_SETFL, fcntl.fcntl(fd, fcntl.F_GETFL) | os.O_NONBLOCK)
@@ -214,6 +220,7 @@ class OutputFileReplaced(Workspace):
         self.assertEqual([n for n in os.listdir(self.dir) if not n.endswith(".tmpl")], ["o.yaml"])
 
 
+@needs_address_limits
 class OutOfMemory(Workspace):
     """Under a memory limit the run ends in one message, and writes nothing."""
 
@@ -249,6 +256,7 @@ class OutOfMemory(Workspace):
                 self.assertEqual(self.read("o.yaml"), "old\n")
 
 
+@needs_address_limits
 class EngineStack(Workspace):
     """The nesting limits hold under an address-space limit, and a stack that
     cannot be had ends the run with one message."""
