@@ -64,15 +64,40 @@ Value makeVars() {
 // takes malloc paired with operator delete for a mismatch; they pair here.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
+// Every plain form of new and delete is replaced, so that all of them pair
+// malloc with free: the fuzzing engine itself allocates with the nothrow and
+// array forms, and a sanitizer takes a mix of its own and ours for a mismatch.
 void* operator new(std::size_t bytes) {
   if (bytes > kMaxAllocationBytes) throw std::bad_alloc();
   if (void* block = std::malloc(bytes == 0 ? 1 : bytes)) return block;
   throw std::bad_alloc();
 }
+void* operator new[](std::size_t bytes) {
+  return operator new(bytes);
+}
+void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
+  if (bytes > kMaxAllocationBytes) return nullptr;
+  return std::malloc(bytes == 0 ? 1 : bytes);
+}
+void* operator new[](std::size_t bytes, const std::nothrow_t& tag) noexcept {
+  return operator new(bytes, tag);
+}
 void operator delete(void* block) noexcept {
   std::free(block);
 }
+void operator delete[](void* block) noexcept {
+  std::free(block);
+}
 void operator delete(void* block, std::size_t) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+  std::free(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
   std::free(block);
 }
 
