@@ -244,7 +244,9 @@ async function main() {
   }
   console.log(`${passed} passed, ${failed} failed, ${skipped} skipped, ` +
               `${limited} out of the browser's stack (as expected)`);
-  process.exitCode = failed === 0 && passed > 0 ? 0 : 1;
+  // Exit at once: once seen on a loaded machine, node finished every case
+  // and then waited at its natural exit for minutes.
+  process.exit(failed === 0 && passed > 0 ? 0 : 1);
 }
 
 main();
