@@ -20,15 +20,22 @@ struct ComplexObj : HeapObject {
 // the items of the list that owns them, and keeps a reference to it. The
 // alignment keeps the items aligned where pointers are 32 bits.
 struct alignas(Value) ListObj : HeapObject {
-  bool isSlice = false;
+  enum class Form : std::uint8_t { Inline, Slice, Reals };
+  Form form = Form::Inline;
   std::size_t length = 0;
   Value* inlineItems() { return reinterpret_cast<Value*>(this + 1); }
   const Value* inlineItems() const { return reinterpret_cast<const Value*>(this + 1); }
 };
 
+// A list of numbers alone, as JSON arrays of them are read: only the doubles,
+// stored in the arena that holds the list.
+struct RealsObj : ListObj {
+  const double* reals = nullptr;
+};
+
 struct SliceObj : ListObj {
   std::size_t capacity = 0;
-  const Value* items = nullptr;
+  std::size_t start = 0;  // the owner's position of the first item in view
   ListObj* owner = nullptr;
 };
 
@@ -69,7 +76,8 @@ void destroy(HeapObject* object, ValueKind kind) noexcept {
       return;
     case ValueKind::List: {
       auto* list = static_cast<ListObj*>(object);
-      if (list->isSlice) {
+      if (list->form == ListObj::Form::Reals) return;  // only ever in an arena
+      if (list->form == ListObj::Form::Slice) {
         auto* slice = static_cast<SliceObj*>(list);
         ListObj* owner = slice->owner;
         delete slice;
@@ -98,6 +106,7 @@ void destroy(HeapObject* object, ValueKind kind) noexcept {
 using detail::ComplexObj;
 using detail::ListObj;
 using detail::MapObj;
+using detail::RealsObj;
 using detail::SliceObj;
 using detail::StringObj;
 
@@ -189,13 +198,6 @@ Value Value::byte(std::uint8_t b) {
   return v;
 }
 
-Value Value::real(double d) {
-  Value v;
-  v.header_ = header(ValueKind::Float);
-  v.payload_.real = d;
-  return v;
-}
-
 Value Value::complex(double re, double im) {
   auto* obj = new ComplexObj;
   obj->number = {re, im};
@@ -207,14 +209,6 @@ Value Value::string(std::string_view text) {
 }
 Value Value::string(std::string_view text, support::Arena& arena) {
   return makeString(text, &arena);
-}
-
-Value Value::stringView(std::string_view text) {
-  if (text.size() > std::numeric_limits<std::uint32_t>::max()) return string(text);
-  Value v;
-  v.header_ = header(ValueKind::String, kViewFlag) | static_cast<std::uint64_t>(text.size()) << 32;
-  v.payload_.chars = text.data();
-  return v;
 }
 
 Value Value::makeString(std::string_view text, support::Arena* arena) {
@@ -238,19 +232,47 @@ Value Value::makeList(std::span<Value> items, support::Arena* arena) {
   return counted(ValueKind::List, obj, arena);
 }
 
+Value Value::listOfReals(std::span<const double> reals, support::Arena& arena) {
+  auto* copy = static_cast<double*>(arena.allocate(reals.size_bytes()));
+  if (!reals.empty()) std::memcpy(copy, reals.data(), reals.size_bytes());
+  return listViewingReals({copy, reals.size()}, arena);
+}
+
+Value Value::listViewingReals(std::span<const double> reals, support::Arena& arena) {
+  auto* obj = detail::allocateWithItems<RealsObj, double>(0, &arena);
+  obj->form = ListObj::Form::Reals;
+  obj->reals = reals.data();
+  obj->length = reals.size();
+  return counted(ValueKind::List, obj, &arena);
+}
+
+namespace {
+
+// The items from position `low` on of a list that is not a slice.
+ListItems itemsFrom(const ListObj& list, std::size_t low) {
+  const std::size_t size = list.length - low;
+  if (list.form == ListObj::Form::Reals) {
+    return {static_cast<const RealsObj&>(list).reals + low, size};
+  }
+  return {list.inlineItems() + low, size};
+}
+
+}  // namespace
+
 Value Value::sliceOf(const Value& base, std::size_t low, std::size_t high, std::size_t capacity) {
   auto* from = static_cast<ListObj*>(base.payload_.object);
   ListObj* owner = from;
-  const Value* items = from->inlineItems();
-  if (from->isSlice) {
-    owner = static_cast<SliceObj*>(from)->owner;
-    items = static_cast<SliceObj*>(from)->items;
+  std::size_t start = low;
+  if (from->form == ListObj::Form::Slice) {
+    const auto* slice = static_cast<SliceObj*>(from);
+    owner = slice->owner;
+    start += slice->start;
   }
   ++owner->refs;
   auto* obj = new SliceObj;
-  obj->isSlice = true;
+  obj->form = ListObj::Form::Slice;
   obj->owner = owner;
-  obj->items = items + low;
+  obj->start = start;
   obj->length = high - low;
   obj->capacity = capacity;
   return counted(ValueKind::List, obj, nullptr);
@@ -294,6 +316,19 @@ Value Value::mapFromSorted(std::span<MapEntry> entries, support::Arena& arena) {
   return counted(ValueKind::Map, obj, &arena);
 }
 
+Value Value::mapFromSorted(std::span<MapEntry> entries, std::span<const std::uint8_t> order,
+                           support::Arena& arena) {
+  auto* obj = detail::allocateWithItems<MapObj, MapEntry>(order.size(), &arena);
+  MapEntry* out = obj->entries();
+  for (const std::uint8_t from : order)
+    new (out++) MapEntry(std::move(entries[from]));
+  obj->count = order.size();
+  assert(std::adjacent_find(obj->entries(), out, [](const MapEntry& a, const MapEntry& b) {
+           return !keyLess(a, b);
+         }) == out);
+  return counted(ValueKind::Map, obj, &arena);
+}
+
 Value Value::map(std::vector<MapEntry> entries) {
   return mapFrom(entries);
 }
@@ -310,11 +345,17 @@ Complex Value::asComplex() const {
 
 ListView Value::asList() const {
   const auto* obj = static_cast<const ListObj*>(payload_.object);
-  if (obj->isSlice) {
-    const auto* slice = static_cast<const SliceObj*>(obj);
-    return {{slice->items, slice->length}, slice->capacity};
+  switch (obj->form) {
+    case ListObj::Form::Inline:
+      return {{obj->inlineItems(), obj->length}, obj->length};
+    case ListObj::Form::Reals:
+      return {{static_cast<const RealsObj*>(obj)->reals, obj->length}, obj->length};
+    case ListObj::Form::Slice:
+      break;
   }
-  return {{obj->inlineItems(), obj->length}, obj->length};
+  const auto* slice = static_cast<const SliceObj*>(obj);
+  const ListItems all = itemsFrom(*slice->owner, slice->start);
+  return {all.first(slice->length), slice->capacity};
 }
 
 std::span<const MapEntry> Value::asMap() const {
@@ -335,7 +376,7 @@ std::uintptr_t Value::identity() const {
   if (payload_.object == nullptr) return 0;
   if (kind() == ValueKind::List) {
     const ListView list = asList();
-    if (list.capacity > 0) return reinterpret_cast<std::uintptr_t>(list.items.data());
+    if (list.capacity > 0) return reinterpret_cast<std::uintptr_t>(list.items.storage());
   }
   return reinterpret_cast<std::uintptr_t>(payload_.object);
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,9 +63,41 @@ struct Complex {
   double im;
 };
 
+// The elements of a list, read by position. A list that holds only numbers
+// keeps just their doubles, so an element is handed out as a Value built on
+// the spot: read elements by value, never by address.
+class ListItems {
+ public:
+  class Iterator;
+
+  ListItems(const Value* values, std::size_t size) : values_(values), size_(size) {}
+  ListItems(const double* reals, std::size_t size) : reals_(reals), size_(size) {}
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  inline Value operator[](std::size_t at) const;
+  // The first `count` elements.
+  ListItems first(std::size_t count) const {
+    ListItems head = *this;
+    head.size_ = count;
+    return head;
+  }
+  inline Iterator begin() const;
+  inline Iterator end() const;
+  // Where the elements are stored; equal for views of the same storage.
+  const void* storage() const {
+    return values_ != nullptr ? static_cast<const void*>(values_) : reals_;
+  }
+
+ private:
+  const Value* values_ = nullptr;
+  const double* reals_ = nullptr;
+  std::size_t size_;
+};
+
 // A read-only view of a list's elements, plus the capacity that only `slice` uses.
 struct ListView {
-  std::span<const Value> items;
+  ListItems items;
   std::size_t capacity;
 };
 
@@ -100,12 +133,25 @@ class Value {
   static Value boolean(bool b);
   static Value integer(std::int64_t i);
   static Value byte(std::uint8_t b);  // the uint8 flavour of Int
-  static Value real(double d);
+  static Value real(double d) {
+    Value v;
+    v.header_ = header(ValueKind::Float);
+    v.payload_.real = d;
+    return v;
+  }
   static Value complex(double re, double im);
   static Value string(std::string_view text);
   // A String viewing `text`, whose bytes must outlive the value and every
   // copy of it; nothing is copied or counted.
-  static Value stringView(std::string_view text);
+  static Value stringView(std::string_view text) {
+    // The length goes in the header's high half.
+    if (text.size() > std::numeric_limits<std::uint32_t>::max()) return string(text);
+    Value v;
+    v.header_ = header(ValueKind::String, kViewFlag) | static_cast<std::uint64_t>(text.size())
+                                                           << 32;
+    v.payload_.chars = text.data();
+    return v;
+  }
   // Moves the items into the new list.
   static Value listFrom(std::span<Value> items);
   // The same three, with storage from `arena`, which must outlive the value
@@ -114,9 +160,17 @@ class Value {
   static Value string(std::string_view text, support::Arena& arena);
   static Value listFrom(std::span<Value> items, support::Arena& arena);
   static Value mapFrom(std::span<MapEntry> entries, support::Arena& arena);
+  // A list of Floats that stores only their doubles, at half the size, which
+  // are copied into `arena`. The second form copies nothing: the doubles
+  // already live as long as `arena` (a block it adopted, say).
+  static Value listOfReals(std::span<const double> reals, support::Arena& arena);
+  static Value listViewingReals(std::span<const double> reals, support::Arena& arena);
   // The same for entries already in key order with no key repeated, as a
   // caller that remembers the order of recurring keys can supply.
   static Value mapFromSorted(std::span<MapEntry> entries, support::Arena& arena);
+  // The same, moving entries[order[0]], entries[order[1]], ... in that order.
+  static Value mapFromSorted(std::span<MapEntry> entries, std::span<const std::uint8_t> order,
+                             support::Arena& arena);
   static Value list(std::vector<Value> items) { return listFrom(items); }
   // Elements [low, high) of `base` (a List) sharing its storage; the new list
   // can see up to `capacity` positions of the base's storage.
@@ -216,6 +270,35 @@ class Value {
 };
 
 static_assert(sizeof(Value) == 16, "values are copied constantly; keep them small");
+
+Value ListItems::operator[](std::size_t at) const {
+  return values_ != nullptr ? values_[at] : Value::real(reals_[at]);
+}
+
+class ListItems::Iterator {
+ public:
+  using value_type = Value;
+  using difference_type = std::ptrdiff_t;
+
+  Iterator(const ListItems* items, std::size_t at) : items_(items), at_(at) {}
+  Value operator*() const { return (*items_)[at_]; }
+  Iterator& operator++() {
+    ++at_;
+    return *this;
+  }
+  bool operator==(const Iterator& other) const { return at_ == other.at_; }
+
+ private:
+  const ListItems* items_;
+  std::size_t at_;
+};
+
+ListItems::Iterator ListItems::begin() const {
+  return {this, 0};
+}
+ListItems::Iterator ListItems::end() const {
+  return {this, size_};
+}
 
 // A map's key: a counted text held by a bare pointer, which keeps an entry
 // at 24 bytes. Keys repeat across the maps of a document, so sharing them

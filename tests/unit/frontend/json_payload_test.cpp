@@ -309,10 +309,10 @@ TEST(PayloadFromJson, DeepestVarsBuildAndRelease) {
   const std::size_t arrays = kMaxJsonDepth - 2;
   json += std::string(arrays, '[') + std::string(arrays, ']') + "}}";
   const Payload p = decoded(json);
-  const Value* v = p.Vars.get().find("a");
-  ASSERT_NE(v, nullptr);
+  ASSERT_NE(p.Vars.get().find("a"), nullptr);
+  Value v = *p.Vars.get().find("a");
   std::size_t depth = 0;
-  for (; v->kind() == ValueKind::List && !v->asList().items.empty(); v = &v->asList().items[0]) {
+  for (; v.kind() == ValueKind::List && !v.asList().items.empty(); v = v.asList().items[0]) {
     ++depth;
   }
   EXPECT_EQ(depth, arrays - 1);

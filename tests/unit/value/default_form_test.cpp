@@ -116,7 +116,8 @@ TEST(ListValue, SlicesShareStorageAndCopiesShareContents) {
   EXPECT_EQ(middle.asList().capacity, 3u);
   const Value inner = Value::sliceOf(middle, 1, 2, 2);
   EXPECT_EQ(defaultForm(inner), "[3]");
-  EXPECT_EQ(inner.asList().items.data(), list.asList().items.data() + 2);
+  EXPECT_EQ(static_cast<const Value*>(inner.asList().items.storage()),
+            static_cast<const Value*>(list.asList().items.storage()) + 2);
 
   Value copy = list;
   EXPECT_EQ(copy.identity(), list.identity());

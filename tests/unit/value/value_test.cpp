@@ -37,6 +37,27 @@ TEST(Value, MapKeysOutliveTheTextsTheyCameFrom) {
   EXPECT_EQ(map.find("zone")->asInt(), 1);
 }
 
+// Lists of doubles hand out Floats, and slice like any list.
+TEST(Value, ListsOfRealsReadAsFloats) {
+  support::Arena arena;
+  const double reals[] = {1.5, -2, 3};
+  for (const Value& list :
+       {Value::listOfReals(reals, arena), Value::listViewingReals(reals, arena)}) {
+    ASSERT_EQ(list.asList().items.size(), 3u);
+    EXPECT_EQ(list.asList().items[1].kind(), ValueKind::Float);
+    EXPECT_EQ(list.asList().items[1].asFloat(), -2.0);
+    const Value tail = Value::sliceOf(list, 1, 3, 2);
+    const Value last = Value::sliceOf(tail, 1, 2, 1);
+    ASSERT_EQ(last.asList().items.size(), 1u);
+    EXPECT_EQ(last.asList().items[0].asFloat(), 3.0);
+    EXPECT_EQ(tail.asList().capacity, 2u);
+    EXPECT_EQ(static_cast<const double*>(last.asList().items.storage()),
+              static_cast<const double*>(list.asList().items.storage()) + 2);
+  }
+  EXPECT_NE(Value::listOfReals(reals, arena).asList().items.storage(),
+            static_cast<const void*>(reals));
+}
+
 TEST(Value, ArenaValuesShareWithCountedOnes) {
   auto arena = std::make_unique<support::Arena>();
   Value slice;
