@@ -1,5 +1,6 @@
 #include "frontend/json_reader.hpp"
 
+#include "frontend/json_number.hpp"
 #include "frontend/json_scan.hpp"
 #include "frontend/json_text.hpp"
 #include "unicode/unicode.hpp"
@@ -55,6 +56,8 @@ unsigned char JsonReader::byteAt(std::size_t at) const {
 
 // Skips white space; false at the end of the input.
 bool JsonReader::skipSpace() {
+  // Most tokens follow nothing or one space: every white space byte is at most ' '.
+  if (pos_ < bytes_.size() && static_cast<unsigned char>(bytes_[pos_]) > ' ') return true;
   while (pos_ < bytes_.size() && isSpace(static_cast<unsigned char>(bytes_[pos_])))
     ++pos_;
   return pos_ < bytes_.size();
@@ -205,31 +208,49 @@ bool JsonReader::scanEscape() {
 }
 
 // "-"? ("0" | [1-9][0-9]*) ("." [0-9]+)? ([eE] [+-]? [0-9]+)?
+// The digits are gathered on the way, for the exact value of a short number.
 JsonToken JsonReader::scanNumber() {
   const std::size_t start = pos_;
-  if (current() == '-') {
+  const bool negative = current() == '-';
+  if (negative) {
     ++pos_;
     if (!isDigit(current())) return fail(current(), "in numeric literal");
   }
+  std::uint64_t mantissa = 0;
+  const std::size_t integerStart = pos_;
   if (current() == '0') {
     ++pos_;
   } else {
-    skipDigits();
+    readDigits(mantissa);
   }
+  std::size_t fractionDigits = 0;
   if (current() == '.') {
     ++pos_;
     if (!isDigit(current())) return fail(current(), "after decimal point in numeric literal");
-    skipDigits();
+    const std::size_t fractionStart = pos_;
+    readDigits(mantissa);
+    fractionDigits = pos_ - fractionStart;
   }
+  const std::size_t digits = pos_ - integerStart - (fractionDigits > 0 ? 1 : 0);
+  bool hasExponent = false;
   if (current() == 'e' || current() == 'E') {
+    hasExponent = true;
     ++pos_;
     if (current() == '+' || current() == '-') ++pos_;
     if (!isDigit(current())) return fail(current(), "in exponent of numeric literal");
     skipDigits();
   }
   token_ = bytes_.substr(start, pos_ - start);
+  smallNumber_ = hasExponent ? std::nullopt
+                             : json_number::exactSmall(mantissa, digits, fractionDigits, negative);
   expect_ = Expect::AfterValue;
   return JsonToken::Number;
+}
+
+// Past the digits at pos_, adding them to `mantissa` (which wraps beyond 19).
+void JsonReader::readDigits(std::uint64_t& mantissa) {
+  for (; pos_ < bytes_.size() && isDigit(static_cast<unsigned char>(bytes_[pos_])); ++pos_)
+    mantissa = mantissa * 10 + static_cast<unsigned>(bytes_[pos_] - '0');
 }
 
 void JsonReader::skipDigits() {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,9 @@ class JsonReader {
 
   // After a Number token: the number exactly as written.
   std::string_view number() const { return token_; }
+  // After a Number token: its value when the number is short enough for the
+  // reader to know it exactly, else nullopt (then convert number()).
+  std::optional<double> smallNumber() const { return smallNumber_; }
 
   // Reads the rest of the value whose first token was `first`, unconverted.
   void skipValue(JsonToken first);
@@ -82,6 +86,7 @@ class JsonReader {
   JsonToken scanString(Expect then);
   bool scanEscape();
   JsonToken scanNumber();
+  void readDigits(std::uint64_t& mantissa);
   void skipDigits();
   JsonToken literal(std::string_view word, JsonToken token);
   JsonToken fail(unsigned char byte, std::string_view context);
@@ -93,6 +98,7 @@ class JsonReader {
   std::vector<Container> open_;
   std::string_view token_;  // a string's bytes between the quotes, or a number's text
   bool stringNeedsDecoding_ = false;
+  std::optional<double> smallNumber_;
   std::string error_;
 };
 

@@ -1,13 +1,17 @@
 #pragma once
 // Byte-level helpers shared by the JSON well-formedness test and the walk over
 // a tested document. Strings are the bulk of most documents, so their plain
-// bytes are skipped eight at a time.
+// bytes are skipped sixteen (SSE2) or eight at a time.
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "support/ascii.hpp"
 #include "support/word_bytes.hpp"
@@ -50,6 +54,23 @@ inline std::uint64_t hasSpecialByte(std::uint64_t word) {
 template <bool StopAtHighBytes>
 inline std::size_t skipPlainStringBytes(std::string_view bytes, std::size_t pos) {
   const std::size_t size = bytes.size();
+#ifdef __SSE2__
+  // Sixteen bytes at a time where every x86-64 processor can.
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i lastControl = _mm_set1_epi8(0x1F);
+  while (pos + sizeof(__m128i) <= size) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + pos));
+    // A byte is a control byte when the unsigned minimum with 0x1F leaves it as is.
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
+                     _mm_cmpeq_epi8(_mm_min_epu8(chunk, lastControl), chunk));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+    if constexpr (StopAtHighBytes) mask |= static_cast<unsigned>(_mm_movemask_epi8(chunk));
+    if (mask != 0) return pos + static_cast<std::size_t>(std::countr_zero(mask));
+    pos += sizeof(__m128i);
+  }
+#endif
   while (pos + sizeof(std::uint64_t) <= size) {
     std::uint64_t word;
     std::memcpy(&word, bytes.data() + pos, sizeof word);

@@ -43,10 +43,7 @@ value::Value ObjectShapes::build(std::span<MapEntry> members, const Shape* guess
   const std::size_t count = members.size();
   if (count == 0 || count > kMaxMembers) return value::Value::mapFrom(members, arena);
   if (guess != nullptr && hasNames(*guess, members)) {
-    sorted_.clear();
-    for (std::size_t k = 0; k < count; ++k)
-      sorted_.push_back(std::move(members[guess->order[k]]));
-    return value::Value::mapFromSorted(sorted_, arena);
+    return value::Value::mapFromSorted(members, std::span(guess->order).first(count), arena);
   }
   std::array<std::uintptr_t, kMaxMembers> names{};
   for (std::size_t i = 0; i < count; ++i)

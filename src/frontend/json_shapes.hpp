@@ -47,7 +47,6 @@ class ObjectShapes {
   void remember(std::span<const std::uintptr_t> names, std::span<const value::MapEntry> sorted);
 
   std::vector<Shape> shapes_;
-  std::vector<value::MapEntry> sorted_;  // reused while building from a shape
 };
 
 }  // namespace yamlgen::frontend

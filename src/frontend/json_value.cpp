@@ -5,9 +5,10 @@
 #include <system_error>
 #include <utility>
 
+#include "frontend/json_number.hpp"
 #include "frontend/json_scan.hpp"
-#include "value/float_text.hpp"
 #include "support/float_chars.hpp"
+#include "value/float_text.hpp"
 
 namespace yamlgen::frontend {
 namespace {
@@ -57,35 +58,27 @@ bool hasMagnitudeAtLeastOne(std::string_view text) {
   return leading + (negative ? -exponent : exponent) >= 0;
 }
 
-// The common short numbers, read exactly: when the digits form an integer of
-// at most 53 bits and the power of ten is at most 22, both are exact doubles
-// and the one multiplication or division rounds correctly. nullopt for any
-// other number.
+// The common short numbers, read exactly; nullopt for any other number.
 std::optional<double> readSmallNumber(std::string_view text) {
-  using json_scan::isDigit;
-  constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
-  constexpr int kMaxDigits = 19;  // cannot overflow 64 bits
-  using value::kPowersOfTen;
-  constexpr int kMaxPower = value::kLargestExactPowerOfTen;
   const bool negative = text.front() == '-';
   std::size_t pos = negative ? 1 : 0;
   std::uint64_t mantissa = 0;
-  int digits = 0;
-  int power = 0;
-  for (; pos < text.size() && isDigit(static_cast<unsigned char>(text[pos])); ++pos, ++digits)
-    mantissa = mantissa * 10 + static_cast<unsigned>(text[pos] - '0');
-  if (pos < text.size() && text[pos] == '.') {
-    for (++pos; pos < text.size() && isDigit(static_cast<unsigned char>(text[pos]));
-         ++pos, ++digits, --power)
+  std::size_t digits = 0;
+  std::size_t fractionDigits = 0;
+  const auto readDigits = [&] {
+    const std::size_t first = pos;
+    for (; pos < text.size() && json_scan::isDigit(static_cast<unsigned char>(text[pos])); ++pos)
       mantissa = mantissa * 10 + static_cast<unsigned>(text[pos] - '0');
+    return pos - first;
+  };
+  digits = readDigits();
+  if (pos < text.size() && text[pos] == '.') {
+    ++pos;
+    fractionDigits = readDigits();
+    digits += fractionDigits;
   }
-  if (pos != text.size() || digits > kMaxDigits || mantissa > kExactMantissa ||
-      power < -kMaxPower) {
-    return std::nullopt;  // an exponent, or too many digits
-  }
-  double result = static_cast<double>(mantissa);
-  if (power < 0) result /= kPowersOfTen[-power];
-  return negative ? -result : result;
+  if (pos != text.size()) return std::nullopt;  // an exponent
+  return json_number::exactSmall(mantissa, digits, fractionDigits, negative);
 }
 
 }  // namespace
@@ -106,6 +99,7 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
   frames_.clear();
   members_.clear();
   items_.clear();
+  reals_.cut(0);
   bool awaitingMemberValue = false;
   for (JsonToken token = first;; token = reader.next()) {
     Value done;
@@ -115,7 +109,7 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
         awaitingMemberValue = false;
         continue;
       case JsonToken::BeginArray:
-        frames_.push_back({false, items_.size()});
+        frames_.push_back({false, items_.size(), nullptr, true, reals_.size()});
         continue;
       case JsonToken::EndObject:
         done = closeObject();
@@ -131,9 +125,19 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
         }
         done = text(reader);
         break;
-      case JsonToken::Number:
-        done = number(reader.number(), result);
+      case JsonToken::Number: {
+        std::optional<double> d = reader.smallNumber();
+        if (!d) d = jsonNumberToDouble(reader.number());
+        if (!d) {
+          done = overflowed(reader.number(), result);
+        } else if (!frames_.empty() && frames_.back().holdsReals) {
+          reals_.push(*d);
+          continue;
+        } else {
+          done = Value::real(*d);
+        }
         break;
+      }
       case JsonToken::True:
       case JsonToken::False:
         done = Value::boolean(token == JsonToken::True);
@@ -155,11 +159,20 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
 }
 
 void JsonValueBuilder::addToInnermost(Value done) {
-  if (frames_.back().isObject) {
+  Frame& frame = frames_.back();
+  if (frame.isObject) {
     members_.back().value = std::move(done);
-  } else {
-    items_.push_back(std::move(done));
+    return;
   }
+  if (frame.holdsReals) spillReals(frame);
+  items_.push_back(std::move(done));
+}
+
+void JsonValueBuilder::spillReals(Frame& frame) {
+  for (std::size_t i = frame.realsBase; i < reals_.size(); ++i)
+    items_.push_back(Value::real(reals_.data()[i]));
+  reals_.cut(frame.realsBase);
+  frame.holdsReals = false;
 }
 
 Value JsonValueBuilder::text(const JsonReader& reader) {
@@ -181,17 +194,33 @@ value::MapKey JsonValueBuilder::memberName(const JsonReader& reader, Frame& fram
   return key;
 }
 
-Value JsonValueBuilder::number(std::string_view text, Result& result) {
-  if (const std::optional<double> d = jsonNumberToDouble(text)) return Value::real(*d);
+// A number beyond the range of a double is put in as Nil.
+Value JsonValueBuilder::overflowed(std::string_view text, Result& result) {
   if (!result.overflowingNumber) result.overflowingNumber = std::string(text);
   return Value::nil();
 }
 
 Value JsonValueBuilder::closeArray() {
-  const std::size_t base = frames_.back().base;
+  const Frame frame = frames_.back();
   frames_.pop_back();
-  Value list = Value::listFrom(std::span<Value>(items_).subspan(base), arena_);
-  items_.resize(base);
+  if (frame.holdsReals && reals_.size() > frame.realsBase) return closeReals(frame.realsBase);
+  Value list = Value::listFrom(std::span<Value>(items_).subspan(frame.base), arena_);
+  items_.resize(frame.base);
+  return list;
+}
+
+// A large array at the bottom of the stack hands its block to the arena
+// instead of being copied: a document that is one huge array of numbers
+// then never holds them twice.
+Value JsonValueBuilder::closeReals(std::size_t base) {
+  const std::size_t count = reals_.size() - base;
+  if (base == 0 && count >= support::PageStack<double>::kMinBlockItems) {
+    const support::PageStack<double>::Block block = reals_.release();
+    arena_.adopt(block.data, block.bytes);
+    return Value::listViewingReals({block.data, count}, arena_);
+  }
+  Value list = Value::listOfReals({reals_.data() + base, count}, arena_);
+  reals_.cut(base);
   return list;
 }
 

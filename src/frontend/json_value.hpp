@@ -47,14 +47,20 @@ class JsonValueBuilder {
     std::size_t base;  // index of the first member in members_, or item in items_
     // An object's likely shape, while its names so far have matched it.
     const ObjectShapes::Shape* shape = nullptr;
+    // An array whose items so far are all numbers keeps them in reals_, from here.
+    bool holdsReals = false;
+    std::size_t realsBase = 0;
   };
 
   // Completes the member whose name came last, or adds an item.
   void addToInnermost(value::Value done);
+  // Moves an array's numbers so far onto items_, as it gets another kind of item.
+  void spillReals(Frame& frame);
   value::Value text(const JsonReader& reader);
   value::MapKey memberName(const JsonReader& reader, Frame& frame);
-  value::Value number(std::string_view text, Result& result);
+  value::Value overflowed(std::string_view text, Result& result);
   value::Value closeArray();
+  value::Value closeReals(std::size_t base);
   value::Value closeObject();
 
   support::Arena& arena_;
@@ -63,6 +69,8 @@ class JsonValueBuilder {
   // is pushed with its name; its value is filled in when complete.
   std::vector<value::MapEntry, support::PageAllocator<value::MapEntry>> members_;
   std::vector<value::Value, support::PageAllocator<value::Value>> items_;
+  // The items of arrays of numbers alone, which become lists of doubles.
+  support::PageStack<double> reals_;
   std::string scratch_;
   MemberNames names_;
   ObjectShapes shapes_;

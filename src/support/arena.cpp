@@ -26,6 +26,10 @@ Arena::Block Arena::newBlock(std::size_t bytes) {
   return {static_cast<char*>(allocatePages(size)), size};
 }
 
+void Arena::adopt(void* block, std::size_t bytes) {
+  blocks_.push_back({static_cast<char*>(block), bytes});
+}
+
 void* Arena::allocate(std::size_t bytes) {
   bytes = roundUp(bytes, kAlignment);
   if (static_cast<std::size_t>(end_ - next_) < bytes) {

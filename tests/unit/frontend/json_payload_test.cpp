@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -116,6 +117,75 @@ TEST(PayloadFromJson, ConvertsValuesInsideVars) {
   }
   EXPECT_EQ(p.Vars.get().find("l")->asList().items[2].kind(), ValueKind::Nil);
 }
+
+// Arrays of numbers alone are stored as doubles; an array that turns out to
+// hold something else, at any position, must come out the same as before.
+TEST(PayloadFromJson, ArraysOfNumbersKeepTheirItems) {
+  const struct {
+    std::string_view json;
+    std::string_view form;
+  } cases[] = {
+      {"[1,2.5,-0,1e2,0.1]", "[1 2.5 -0 100 0.1]"},
+      {"[1,2,\"x\",3]", "[1 2 x 3]"},
+      {"[1,[2,3],4,[]]", "[1 [2 3] 4 []]"},
+      {"[[1,[2]],[[3],4],{\"a\":[5]}]", "[[1 [2]] [[3] 4] map[a:[5]]]"},
+      {"[1,true,null]", "[1 true <nil>]"},
+      {"[[],[[]],[1]]", "[[] [[]] [1]]"},
+      {"[12345678901234567890,1.5e-400]", "[1.2345678901234567e+19 0]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    const Payload p = decoded(R"({"vars":{"l":)" + std::string(c.json) + "}}");
+    const Value& list = *p.Vars.get().find("l");
+    EXPECT_EQ(value::defaultForm(list), c.form);
+    for (const Value item : list.asList().items)
+      EXPECT_FALSE(item.isSlot());
+  }
+  // A number too large for a double is Nil in its array, and a mismatch.
+  const PayloadResult overflow = payloadFromJson(R"({"vars":{"l":[1,1e400,2]}})");
+  EXPECT_EQ(overflow.error.value_or(""),
+            "type mismatch: number 1e400 found for Payload.vars, expected float64");
+  EXPECT_EQ(value::defaultForm(overflow.payload.Vars.get()), "map[l:[1 <nil> 2]]");
+}
+
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+// The peak resident size since the last reset, in bytes; 0 when the system
+// cannot tell.
+std::size_t peakResidentBytes() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  std::size_t kib = 0;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmHWM: %zu kB", &kib) == 1) break;
+  }
+  std::fclose(status);
+  return kib * 1024;
+}
+
+// A document that is one huge array of small numbers once took 16 bytes per
+// value on a stack that grew by copying, then a copy of them all.
+TEST(PayloadFromJson, HugeArrayOfNumbersStaysWithinAFewTimesItsText) {
+  constexpr std::size_t kNumbers = 4'000'000;
+  std::string json = R"({"vars":{"l":[)";
+  for (std::size_t i = 0; i < kNumbers; ++i)
+    json += i == 0 ? "7" : ",7";
+  json += "]}}";
+  const std::size_t bytes = json.size();
+  FILE* reset = std::fopen("/proc/self/clear_refs", "w");
+  if (reset == nullptr || std::fputs("5", reset) < 0 || std::fclose(reset) != 0) {
+    GTEST_SKIP() << "the peak resident size cannot be reset here";
+  }
+  const std::size_t before = peakResidentBytes();
+  PayloadResult result = payloadFromJson(support::SharedBytes::take(std::move(json)));
+  const std::size_t grown = peakResidentBytes() - before;
+  ASSERT_EQ(result.error.value_or(""), "");
+  const Value& list = *result.payload.Vars.get().find("l");
+  ASSERT_EQ(list.asList().items.size(), kNumbers);
+  EXPECT_EQ(list.asList().items[kNumbers - 1].asFloat(), 7.0);
+  EXPECT_LT(grown, 5 * bytes);
+}
+#endif
 
 // Records that share names, in changing shapes: every map must still be
 // sorted by key with the last of repeated names kept.
