@@ -50,25 +50,6 @@ std::uint32_t shortTextHash(std::string_view text) {
 
 }  // namespace
 
-bool sameShortText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const std::size_t n = a.size();
-  if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8) {
-      if (load64(a.data() + i) != load64(b.data() + i)) return false;
-    }
-    return load64(a.data() + n - 8) == load64(b.data() + n - 8);
-  }
-  if (n >= 4) {
-    return load32(a.data()) == load32(b.data()) &&
-           load32(a.data() + n - 4) == load32(b.data() + n - 4);
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
 value::MapKey MemberNames::key(std::string_view name) {
   if (name.size() > kMaxSharedLength) return value::MapKey(value::Value::string(name, arena_));
   const std::uint32_t hash = shortTextHash(name);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,34 @@
 namespace yamlgen::frontend {
 
 // Whether two short texts are equal, compared a word at a time.
-bool sameShortText(std::string_view a, std::string_view b);
+inline bool sameShortText(std::string_view a, std::string_view b) {
+  const auto load64 = [](const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  };
+  const auto load32 = [](const char* p) {
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  };
+  if (a.size() != b.size()) return false;
+  const std::size_t n = a.size();
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      if (load64(a.data() + i) != load64(b.data() + i)) return false;
+    }
+    return load64(a.data() + n - 8) == load64(b.data() + n - 8);
+  }
+  if (n >= 4) {
+    return load32(a.data()) == load32(b.data()) &&
+           load32(a.data() + n - 4) == load32(b.data() + n - 4);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
 
 class MemberNames {
  public:

@@ -47,118 +47,8 @@ std::string quoteByte(unsigned char byte) {
 
 }  // namespace
 
-// The end of the input reads as one space: where a space is invalid (inside a
-// number, a literal or an escape) that position's error names ' ', elsewhere
-// the document is merely unfinished.
-unsigned char JsonReader::byteAt(std::size_t at) const {
-  return at < bytes_.size() ? static_cast<unsigned char>(bytes_[at]) : ' ';
-}
-
-// Skips white space; false at the end of the input.
-bool JsonReader::skipSpace() {
-  // Most tokens follow nothing or one space: every white space byte is at most ' '.
-  if (pos_ < bytes_.size() && static_cast<unsigned char>(bytes_[pos_]) > ' ') return true;
-  while (pos_ < bytes_.size() && isSpace(static_cast<unsigned char>(bytes_[pos_])))
-    ++pos_;
-  return pos_ < bytes_.size();
-}
-
-JsonToken JsonReader::next() {
-  switch (expect_) {
-    case Expect::Value:
-      return skipSpace() ? beginValue() : unexpectedEnd();
-    case Expect::ValueOrArrayEnd:
-      if (!skipSpace()) return unexpectedEnd();
-      return current() == ']' ? close() : beginValue();
-    case Expect::KeyOrObjectEnd:
-      if (!skipSpace()) return unexpectedEnd();
-      return current() == '}' ? close() : memberName();
-    case Expect::Colon:
-      if (!skipSpace()) return unexpectedEnd();
-      if (current() != ':') return fail(current(), "after object key");
-      ++pos_;
-      return skipSpace() ? beginValue() : unexpectedEnd();
-    case Expect::AfterValue:
-      return afterValue();
-    case Expect::Done:
-      return JsonToken::End;
-    case Expect::Failed:
-      break;
-  }
-  return JsonToken::Error;
-}
-
-JsonToken JsonReader::beginValue() {
-  const unsigned char c = current();
-  switch (c) {
-    case '{':
-      return open(Container::Object);
-    case '[':
-      return open(Container::Array);
-    case '"':
-      return scanString(Expect::AfterValue);
-    case 't':
-      return literal("true", JsonToken::True);
-    case 'f':
-      return literal("false", JsonToken::False);
-    case 'n':
-      return literal("null", JsonToken::Null);
-    default:
-      if (c == '-' || isDigit(c)) return scanNumber();
-      return fail(c, "looking for beginning of value");
-  }
-}
-
-JsonToken JsonReader::memberName() {
-  if (current() != '"') return fail(current(), "looking for beginning of object key string");
-  return scanString(Expect::Colon);
-}
-
-JsonToken JsonReader::afterValue() {
-  const bool more = skipSpace();
-  if (open_.empty()) {
-    if (more) return fail(current(), "after top-level value");
-    expect_ = Expect::Done;
-    return JsonToken::End;
-  }
-  if (!more) return unexpectedEnd();
-  const unsigned char c = current();
-  if (open_.back() == Container::Object) {
-    if (c == '}') return close();
-    if (c != ',') return fail(c, "after object key:value pair");
-    ++pos_;
-    return skipSpace() ? memberName() : unexpectedEnd();
-  }
-  if (c == ']') return close();
-  if (c != ',') return fail(c, "after array element");
-  ++pos_;
-  return skipSpace() ? beginValue() : unexpectedEnd();
-}
-
-JsonToken JsonReader::open(Container container) {
-  if (open_.size() == kMaxJsonDepth) return fail(current(), "exceeded max depth");
-  open_.push_back(container);
-  ++pos_;
-  if (container == Container::Object) {
-    expect_ = Expect::KeyOrObjectEnd;
-    return JsonToken::BeginObject;
-  }
-  expect_ = Expect::ValueOrArrayEnd;
-  return JsonToken::BeginArray;
-}
-
-JsonToken JsonReader::close() {
-  const Container closed = open_.back();
-  open_.pop_back();
-  ++pos_;
-  expect_ = Expect::AfterValue;
-  return closed == Container::Object ? JsonToken::EndObject : JsonToken::EndArray;
-}
-
-// A string from its opening quote. Bytes from 0x20 up pass whether or not
-// they form valid UTF-8; string() replaces the invalid ones.
-JsonToken JsonReader::scanString(Expect then) {
-  const std::size_t start = ++pos_;
+// The rest of a string from its first escape, control or non-ASCII byte.
+JsonToken JsonReader::scanSpecialString(std::size_t start, Expect then) {
   bool escaped = false;
   bool nonAscii = false;
   for (;;) {
@@ -210,52 +100,55 @@ bool JsonReader::scanEscape() {
 // "-"? ("0" | [1-9][0-9]*) ("." [0-9]+)? ([eE] [+-]? [0-9]+)?
 // The digits are gathered on the way, for the exact value of a short number.
 JsonToken JsonReader::scanNumber() {
-  const std::size_t start = pos_;
-  const bool negative = current() == '-';
-  if (negative) {
-    ++pos_;
-    if (!isDigit(current())) return fail(current(), "in numeric literal");
-  }
+  // A pointer walk: this runs for every number of a document.
+  const char* const begin = bytes_.data();
+  const char* const end = begin + bytes_.size();
+  const char* p = begin + pos_;
+  const auto at = [end](const char* q) {
+    return q < end ? static_cast<unsigned char>(*q) : static_cast<unsigned char>(' ');
+  };
+  const auto failAt = [&](const char* q, std::string_view context) {
+    pos_ = static_cast<std::size_t>(q - begin);
+    return fail(current(), context);
+  };
+  const auto readDigits = [&](std::uint64_t& mantissa) {
+    for (; p < end && isDigit(static_cast<unsigned char>(*p)); ++p)
+      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+  };
+  const bool negative = *p == '-';
+  if (negative && !isDigit(at(++p))) return failAt(p, "in numeric literal");
+  const char* const integerStart = p;
   std::uint64_t mantissa = 0;
-  const std::size_t integerStart = pos_;
-  if (current() == '0') {
-    ++pos_;
+  if (*p == '0') {
+    ++p;
   } else {
     readDigits(mantissa);
   }
+  std::size_t digits = static_cast<std::size_t>(p - integerStart);
   std::size_t fractionDigits = 0;
-  if (current() == '.') {
-    ++pos_;
-    if (!isDigit(current())) return fail(current(), "after decimal point in numeric literal");
-    const std::size_t fractionStart = pos_;
+  if (at(p) == '.') {
+    ++p;
+    if (!isDigit(at(p))) return failAt(p, "after decimal point in numeric literal");
+    const char* const fractionStart = p;
     readDigits(mantissa);
-    fractionDigits = pos_ - fractionStart;
+    fractionDigits = static_cast<std::size_t>(p - fractionStart);
+    digits += fractionDigits;
   }
-  const std::size_t digits = pos_ - integerStart - (fractionDigits > 0 ? 1 : 0);
-  bool hasExponent = false;
-  if (current() == 'e' || current() == 'E') {
-    hasExponent = true;
-    ++pos_;
-    if (current() == '+' || current() == '-') ++pos_;
-    if (!isDigit(current())) return fail(current(), "in exponent of numeric literal");
-    skipDigits();
+  const bool hasExponent = at(p) == 'e' || at(p) == 'E';
+  if (hasExponent) {
+    ++p;
+    if (at(p) == '+' || at(p) == '-') ++p;
+    if (!isDigit(at(p))) return failAt(p, "in exponent of numeric literal");
+    while (p < end && isDigit(static_cast<unsigned char>(*p)))
+      ++p;
   }
+  const std::size_t start = pos_;
+  pos_ = static_cast<std::size_t>(p - begin);
   token_ = bytes_.substr(start, pos_ - start);
   smallNumber_ = hasExponent ? std::nullopt
                              : json_number::exactSmall(mantissa, digits, fractionDigits, negative);
   expect_ = Expect::AfterValue;
   return JsonToken::Number;
-}
-
-// Past the digits at pos_, adding them to `mantissa` (which wraps beyond 19).
-void JsonReader::readDigits(std::uint64_t& mantissa) {
-  for (; pos_ < bytes_.size() && isDigit(static_cast<unsigned char>(bytes_[pos_])); ++pos_)
-    mantissa = mantissa * 10 + static_cast<unsigned>(bytes_[pos_] - '0');
-}
-
-void JsonReader::skipDigits() {
-  while (pos_ < bytes_.size() && isDigit(static_cast<unsigned char>(bytes_[pos_])))
-    ++pos_;
 }
 
 JsonToken JsonReader::literal(std::string_view word, JsonToken token) {

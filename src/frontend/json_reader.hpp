@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/json_names.hpp"
+#include "frontend/json_scan.hpp"
+
 namespace yamlgen::frontend {
 
 // Arrays and objects open at the same time. Bounds the container stack of the
@@ -57,6 +60,15 @@ class JsonReader {
   // reader to know it exactly, else nullopt (then convert number()).
   std::optional<double> smallNumber() const { return smallNumber_; }
 
+  // The member name likely to come next, when the caller knows the shape of
+  // the object being read: a text of no quote, backslash or control byte.
+  // If the next token is a member name of exactly these bytes, it is taken
+  // without a scan, and nameWasExpected() is true. Any other token drops it.
+  void expectName(std::string_view name) { expectedName_ = name; }
+  // After a String token in a member name's place: whether it was the
+  // expected name.
+  bool nameWasExpected() const { return nameWasExpected_; }
+
   // Reads the rest of the value whose first token was `first`, unconverted.
   void skipValue(JsonToken first);
 
@@ -83,11 +95,11 @@ class JsonReader {
   JsonToken afterValue();
   JsonToken open(Container container);
   JsonToken close();
+  bool takeExpectedName();
   JsonToken scanString(Expect then);
+  JsonToken scanSpecialString(std::size_t start, Expect then);
   bool scanEscape();
   JsonToken scanNumber();
-  void readDigits(std::uint64_t& mantissa);
-  void skipDigits();
   JsonToken literal(std::string_view word, JsonToken token);
   JsonToken fail(unsigned char byte, std::string_view context);
   JsonToken unexpectedEnd();
@@ -98,11 +110,160 @@ class JsonReader {
   std::vector<Container> open_;
   std::string_view token_;  // a string's bytes between the quotes, or a number's text
   bool stringNeedsDecoding_ = false;
+  bool nameWasExpected_ = false;
+  std::string_view expectedName_;
   std::optional<double> smallNumber_;
   std::string error_;
 };
 
 // The syntax message for `bytes`, or empty when they are one well-formed value.
 std::string jsonSyntaxError(std::string_view bytes);
+
+// The steps of next() that every token takes are defined here, so that a
+// caller reading a whole document gets them inlined into its loop.
+
+// The end of the input reads as one space: where a space is invalid (inside a
+// number, a literal or an escape) that position's error names ' ', elsewhere
+// the document is merely unfinished.
+inline unsigned char JsonReader::byteAt(std::size_t at) const {
+  return at < bytes_.size() ? static_cast<unsigned char>(bytes_[at]) : ' ';
+}
+
+// Skips white space; false at the end of the input.
+inline bool JsonReader::skipSpace() {
+  // Most tokens follow nothing or one space: every white space byte is at most ' '.
+  if (pos_ < bytes_.size() && static_cast<unsigned char>(bytes_[pos_]) > ' ') return true;
+  while (pos_ < bytes_.size() && json_scan::isSpace(static_cast<unsigned char>(bytes_[pos_])))
+    ++pos_;
+  return pos_ < bytes_.size();
+}
+
+inline JsonToken JsonReader::next() {
+  switch (expect_) {
+    case Expect::Value:
+      return skipSpace() ? beginValue() : unexpectedEnd();
+    case Expect::ValueOrArrayEnd:
+      if (!skipSpace()) return unexpectedEnd();
+      return current() == ']' ? close() : beginValue();
+    case Expect::KeyOrObjectEnd:
+      if (!skipSpace()) return unexpectedEnd();
+      return current() == '}' ? close() : memberName();
+    case Expect::Colon:
+      if (!skipSpace()) return unexpectedEnd();
+      if (current() != ':') return fail(current(), "after object key");
+      ++pos_;
+      return skipSpace() ? beginValue() : unexpectedEnd();
+    case Expect::AfterValue:
+      return afterValue();
+    case Expect::Done:
+      return JsonToken::End;
+    case Expect::Failed:
+      break;
+  }
+  return JsonToken::Error;
+}
+
+inline JsonToken JsonReader::beginValue() {
+  const unsigned char c = current();
+  switch (c) {
+    case '{':
+      return open(Container::Object);
+    case '[':
+      return open(Container::Array);
+    case '"':
+      return scanString(Expect::AfterValue);
+    case 't':
+      return literal("true", JsonToken::True);
+    case 'f':
+      return literal("false", JsonToken::False);
+    case 'n':
+      return literal("null", JsonToken::Null);
+    default:
+      if (c == '-' || json_scan::isDigit(c)) return scanNumber();
+      return fail(c, "looking for beginning of value");
+  }
+}
+
+inline JsonToken JsonReader::memberName() {
+  if (current() != '"') return fail(current(), "looking for beginning of object key string");
+  nameWasExpected_ = !expectedName_.empty() && takeExpectedName();
+  expectedName_ = {};
+  if (nameWasExpected_) return JsonToken::String;
+  return scanString(Expect::Colon);
+}
+
+// The expected name, when the string at pos_ is exactly its bytes: having no
+// quote, backslash or control byte, it is then a well-formed plain string.
+inline bool JsonReader::takeExpectedName() {
+  const std::size_t start = pos_ + 1;
+  const std::size_t end = start + expectedName_.size();
+  if (end >= bytes_.size() || bytes_[end] != '"' ||
+      !sameShortText(bytes_.substr(start, expectedName_.size()), expectedName_)) {
+    return false;
+  }
+  token_ = bytes_.substr(start, expectedName_.size());
+  stringNeedsDecoding_ = false;
+  pos_ = end + 1;
+  expect_ = Expect::Colon;
+  return true;
+}
+
+inline JsonToken JsonReader::afterValue() {
+  const bool more = skipSpace();
+  if (open_.empty()) {
+    if (more) return fail(current(), "after top-level value");
+    expect_ = Expect::Done;
+    return JsonToken::End;
+  }
+  if (!more) return unexpectedEnd();
+  const unsigned char c = current();
+  if (open_.back() == Container::Object) {
+    if (c == '}') return close();
+    if (c != ',') return fail(c, "after object key:value pair");
+    ++pos_;
+    return skipSpace() ? memberName() : unexpectedEnd();
+  }
+  if (c == ']') return close();
+  if (c != ',') return fail(c, "after array element");
+  ++pos_;
+  return skipSpace() ? beginValue() : unexpectedEnd();
+}
+
+inline JsonToken JsonReader::open(Container container) {
+  if (open_.size() == kMaxJsonDepth) return fail(current(), "exceeded max depth");
+  open_.push_back(container);
+  ++pos_;
+  if (container == Container::Object) {
+    expect_ = Expect::KeyOrObjectEnd;
+    return JsonToken::BeginObject;
+  }
+  expect_ = Expect::ValueOrArrayEnd;
+  return JsonToken::BeginArray;
+}
+
+inline JsonToken JsonReader::close() {
+  expectedName_ = {};
+  const Container closed = open_.back();
+  open_.pop_back();
+  ++pos_;
+  expect_ = Expect::AfterValue;
+  return closed == Container::Object ? JsonToken::EndObject : JsonToken::EndArray;
+}
+
+// A string from its opening quote. Bytes from 0x20 up pass whether or not
+// they form valid UTF-8; string() replaces the invalid ones.
+inline JsonToken JsonReader::scanString(Expect then) {
+  const std::size_t start = ++pos_;
+  // Most strings are plain ASCII up to their closing quote.
+  pos_ = json_scan::skipPlainStringBytes<true>(bytes_, start);
+  if (pos_ < bytes_.size() && bytes_[pos_] == '"') {
+    token_ = bytes_.substr(start, pos_ - start);
+    ++pos_;
+    stringNeedsDecoding_ = false;
+    expect_ = then;
+    return JsonToken::String;
+  }
+  return scanSpecialString(start, then);
+}
 
 }  // namespace yamlgen::frontend

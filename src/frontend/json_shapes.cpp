@@ -20,6 +20,14 @@ bool hasNames(const ObjectShapes::Shape& shape, std::span<const MapEntry> member
 
 }  // namespace
 
+bool ObjectShapes::isPlain(std::string_view name) {
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == '"' || byte == '\\') return false;
+  }
+  return !name.empty();
+}
+
 std::size_t ObjectShapes::slotOf(std::uintptr_t firstName) {
   // Keys are 16-byte aligned, so the low bits say nothing.
   return (firstName >> 4) % kSlots;
@@ -63,6 +71,8 @@ void ObjectShapes::remember(std::span<const std::uintptr_t> names,
       if (sorted[k].key.identity() != names[i]) continue;
       shape.names.push_back(sorted[k].key);
       shape.order[k] = static_cast<std::uint8_t>(i);
+      const std::string_view text = sorted[k].key.asString();
+      shape.plainNames[i] = isPlain(text) ? text : std::string_view();
     }
   }
 }

@@ -23,6 +23,9 @@ class ObjectShapes {
   struct Shape {
     std::vector<value::MapKey> names;               // in document order
     std::array<std::uint8_t, kMaxMembers> order{};  // positions in `names`, in key order
+    // The names with no quote, backslash or control byte, as written in a
+    // document; empty views for the others.
+    std::array<std::string_view, kMaxMembers> plainNames{};
   };
 
   ObjectShapes() : shapes_(kSlots) {}
@@ -33,6 +36,16 @@ class ObjectShapes {
   // The name at `position` of `shape` when it reads `text`, else nullptr.
   static const value::MapKey* nameAt(const Shape& shape, std::size_t position,
                                      std::string_view text);
+
+  // Whether `name` reads the same as the bytes of a JSON string that holds it:
+  // no quote, backslash or control byte, and not empty.
+  static bool isPlain(std::string_view name);
+
+  // The text of the name at `position` of `shape`, when it is plain, else nullptr.
+  static const std::string_view* plainNameAt(const Shape& shape, std::size_t position) {
+    if (position >= shape.names.size() || shape.plainNames[position].empty()) return nullptr;
+    return &shape.plainNames[position];
+  }
 
   // The map of `members`, given in document order. When `guess` has exactly
   // these names, its order is used; otherwise the members are sorted and

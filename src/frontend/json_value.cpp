@@ -107,6 +107,7 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
       case JsonToken::BeginObject:
         frames_.push_back({true, members_.size()});
         awaitingMemberValue = false;
+        if (lastFirstNameIsPlain_) reader.expectName(lastFirstName_->asString());
         continue;
       case JsonToken::BeginArray:
         frames_.push_back({false, items_.size(), nullptr, true, reals_.size()});
@@ -153,15 +154,21 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
       result.value = std::move(done);
       return result;
     }
-    addToInnermost(std::move(done));
+    addToInnermost(std::move(done), reader);
     awaitingMemberValue = false;
   }
 }
 
-void JsonValueBuilder::addToInnermost(Value done) {
+void JsonValueBuilder::addToInnermost(Value&& done, JsonReader& reader) {
   Frame& frame = frames_.back();
   if (frame.isObject) {
     members_.back().value = std::move(done);
+    // The shape says which name comes next; the reader need not scan it.
+    if (frame.shape != nullptr) {
+      if (const std::string_view* next = ObjectShapes::plainNameAt(*frame.shape, position(frame))) {
+        reader.expectName(*next);
+      }
+    }
     return;
   }
   if (frame.holdsReals) spillReals(frame);
@@ -181,17 +188,28 @@ Value JsonValueBuilder::text(const JsonReader& reader) {
 }
 
 value::MapKey JsonValueBuilder::memberName(const JsonReader& reader, Frame& frame) {
+  const std::size_t position = this->position(frame);
+  if (position == 0) return firstMemberName(reader, frame);
+  if (reader.nameWasExpected()) return frame.shape->names[position];
   const std::string_view text = reader.string(scratch_);
-  const std::size_t position = members_.size() - frame.base;
   if (frame.shape != nullptr) {
     if (const value::MapKey* known = ObjectShapes::nameAt(*frame.shape, position, text)) {
       return *known;
     }
     frame.shape = nullptr;  // this object has a shape of its own
   }
-  value::MapKey key = names_.key(text);
-  if (position == 0) frame.shape = shapes_.find(key);
-  return key;
+  return names_.key(text);
+}
+
+// An object's first name picks its likely shape. Objects in a row, as the
+// records of an array are, mostly start with the same name.
+value::MapKey JsonValueBuilder::firstMemberName(const JsonReader& reader, Frame& frame) {
+  if (!reader.nameWasExpected()) {
+    lastFirstName_ = names_.key(reader.string(scratch_));
+    lastFirstNameIsPlain_ = ObjectShapes::isPlain(lastFirstName_->asString());
+  }
+  frame.shape = shapes_.find(*lastFirstName_);
+  return *lastFirstName_;
 }
 
 // A number beyond the range of a double is put in as Nil.

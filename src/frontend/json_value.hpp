@@ -53,11 +53,14 @@ class JsonValueBuilder {
   };
 
   // Completes the member whose name came last, or adds an item.
-  void addToInnermost(value::Value done);
+  void addToInnermost(value::Value&& done, JsonReader& reader);
+  // The index in its object of the member after those read so far.
+  std::size_t position(const Frame& frame) const { return members_.size() - frame.base; }
   // Moves an array's numbers so far onto items_, as it gets another kind of item.
   void spillReals(Frame& frame);
   value::Value text(const JsonReader& reader);
   value::MapKey memberName(const JsonReader& reader, Frame& frame);
+  value::MapKey firstMemberName(const JsonReader& reader, Frame& frame);
   value::Value overflowed(std::string_view text, Result& result);
   value::Value closeArray();
   value::Value closeReals(std::size_t base);
@@ -74,6 +77,9 @@ class JsonValueBuilder {
   std::string scratch_;
   MemberNames names_;
   ObjectShapes shapes_;
+  // The first name of the object begun last, which the next one likely shares.
+  std::optional<value::MapKey> lastFirstName_;
+  bool lastFirstNameIsPlain_ = false;
 };
 
 }  // namespace yamlgen::frontend

@@ -207,11 +207,35 @@ TEST(PayloadFromJson, ObjectsOfRecurringShapesStaySorted) {
        "[map[x:1 y:2] map[x:4 y:3] map[x:5 y:6]]"},
       {R"([{")" + longName + R"(":1,"a":2},{")" + longName + R"(":3,"a":4}])",
        "[map[a:2 " + longName + ":1] map[a:4 " + longName + ":3]]"},
+      // The expected next name is taken only when the bytes are exactly it.
+      {R"([{"a":1,"b":2},{"a":3,"b":4},{"a":5,"b":6}])",
+       "[map[a:1 b:2] map[a:3 b:4] map[a:5 b:6]]"},
+      {R"([{"ab":1,"c":2},{"a":3,"c":4},{"ab":5,"cd":6},{"ab":7,"c":8}])",
+       "[map[ab:1 c:2] map[a:3 c:4] map[ab:5 cd:6] map[ab:7 c:8]]"},
+      {R"([{"a\"b":1,"c\\":2},{"a\"b":3,"c\\":4}])", R"([map[a"b:1 c\:2] map[a"b:3 c\:4]])"},
+      {R"([{"é":1,"ü":2},{"é":3,"ü":4}])", "[map[é:1 ü:2] map[é:3 ü:4]]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
     const Payload p = decoded(R"({"vars":{"l":)" + c.json + "}}");
     EXPECT_EQ(value::defaultForm(*p.Vars.get().find("l")), c.form);
+  }
+  // Errors right at or after an expected name are those of any name.
+  const struct {
+    std::string_view json;
+    std::string_view message;
+  } errors[] = {
+      {R"([{"a":1,"b":2},{"a":1,"b"2}])", "invalid character '2' after object key"},
+      {R"([{"a":1,"b":2},{"a":1,"b)", "unexpected end of JSON input"},
+      {R"([{"a":1,"b":2},{"a":1,"b)"
+       ""
+       R"(":2}])",
+       "invalid character '\\x01' in string literal"},
+      {R"([{"a":1},{"a")", "invalid character '}' after object key"},
+  };
+  for (const auto& e : errors) {
+    SCOPED_TRACE(e.json);
+    EXPECT_EQ(errorOf(R"({"vars":{"l":)" + std::string(e.json) + "}}"), e.message);
   }
   // Seventeen members are more than a remembered shape holds.
   std::string wide = "{";
