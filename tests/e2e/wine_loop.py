@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Runs one trivial render of the Windows program many times under Wine.
 
-    wine_loop.py RUNS LAUNCHER.exe PROGRAM.exe
+    wine_loop.py [--randomised] RUNS LAUNCHER.exe PROGRAM.exe
 
-as the end-to-end stage runs each case: `wine LAUNCHER PROGRAM yamlgen ARGS`,
-with standard input from the null device and both outputs through pipes.
+as the end-to-end stage runs each case: `setarch -R wine LAUNCHER PROGRAM
+yamlgen ARGS`, with standard input from the null device and both outputs
+through pipes. With --randomised, Wine runs with address randomisation on
+(where its loader's heap can clash with a page Wine needs, see
+wine_heap_clash.sh).
 Every run that does not print exactly the expected text with status 0 and
 nothing on standard error is shown; a run that ends in failure without a
 word is counted apart. The exit status is 1 when any run went wrong.
@@ -35,14 +38,19 @@ def classify(result):
 
 
 def main():
-    runs, launcher, program = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+    args = sys.argv[1:]
+    randomised = bool(args) and args[0] == "--randomised"
+    if randomised:
+        args = args[1:]
+    runs, launcher, program = int(args[0]), args[1], args[2]
+    fixed = [] if randomised else ["setarch", "-R"]
     tally = collections.Counter()
     start = time.monotonic()
     with tempfile.TemporaryDirectory(prefix="yamlgen-loop-") as work:
         with open(os.path.join(work, "t.tmpl"), "wb") as file:
             file.write(TEMPLATE)
         for run in range(1, runs + 1):
-            command = ["wine", launcher, program, "yamlgen", *ARGS]
+            command = [*fixed, "wine", launcher, program, "yamlgen", *ARGS]
             try:
                 result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True,
                                         cwd=work, timeout=TIMEOUT_SECONDS)
