@@ -104,9 +104,11 @@ bool Evaluator::resolvePath(const Value& receiver, std::string_view path, const 
   found = &receiver;
   bool atSlot = receiver.isSlot();
   for (std::size_t start = 1; start <= path.size();) {
-    const std::size_t end = std::min(path.find('.', start), path.size());
-    if (!fieldStep(found, atSlot, path.substr(start, end - start), false)) return false;
-    start = end + 1;
+    std::size_t stop = start;
+    while (stop < path.size() && path[stop] != '.')
+      ++stop;
+    if (!fieldStep(found, atSlot, path.substr(start, stop - start), false)) return false;
+    start = stop + 1;
   }
   return true;
 }
@@ -114,21 +116,27 @@ bool Evaluator::resolvePath(const Value& receiver, std::string_view path, const 
 // One field name applied to `at`, which then points at the entry found (a
 // slot) or at a Missing value; a Missing `at` stays so.
 bool Evaluator::fieldStep(const Value*& at, bool& atSlot, std::string_view name, bool hasArgs) {
-  if (at->isMissing()) return true;
-  if (at->isNil()) {
+  if (at->kind() == ValueKind::Map && !hasArgs) {
+    const Value* entry = entries_.find(*at, name);
+    at = entry != nullptr ? entry : &missing_;
+    atSlot = true;
+    return true;
+  }
+  return at->isMissing() || failFieldStep(*at, atSlot, name);
+}
+
+// Why a field cannot be applied to `at`, which is no Missing value.
+bool Evaluator::failFieldStep(const Value& at, bool atSlot, std::string_view name) {
+  if (at.isNil()) {
     return fail("nil pointer evaluating " + std::string(value::kElementTypeName) + "." +
                 std::string(name));
   }
-  if (at->kind() != ValueKind::Map) {
+  if (at.kind() != ValueKind::Map) {
     std::string message = "can't evaluate field " + std::string(name) + " in type ";
-    message += atSlot ? value::kElementTypeName : value::typeName(*at);
+    message += atSlot ? value::kElementTypeName : value::typeName(at);
     return fail(message);
   }
-  if (hasArgs) return fail(std::string(name) + " is not a method but has arguments");
-  const Value* entry = entries_.find(*at, name);
-  at = entry != nullptr ? entry : &missing_;
-  atSlot = true;
-  return true;
+  return fail(std::string(name) + " is not a method but has arguments");
 }
 
 bool Evaluator::evalFieldChain(const Value& receiver, std::span<const std::string_view> fields,

@@ -96,6 +96,7 @@ class Evaluator {
                      bool hasArgs, const value::Value*& found);
   bool resolvePath(const value::Value& receiver, std::string_view path, const value::Value*& found);
   bool fieldStep(const value::Value*& at, bool& atSlot, std::string_view name, bool hasArgs);
+  bool failFieldStep(const value::Value& at, bool atSlot, std::string_view name);
   bool evalFieldChain(const value::Value& receiver, std::span<const std::string_view> fields,
                       bool hasArgs, value::Value& result);
   bool evalVariable(const Operand& variable, bool hasArgs, value::Value& result);
