@@ -55,11 +55,50 @@ ParsedNumber parseNumber(std::string_view text, std::size_t start, std::size_t e
   return n;
 }
 
-// One printf call: the format is read left to right while a cursor walks the operands.
+void appendVerbError(std::string& out, char32_t verb, std::string_view what) {
+  out += "%!";
+  unicode::appendUtf8(out, verb);
+  out += '(';
+  out += what;
+  out += ')';
+}
+
+// Operands from `cursor` on, which no directive used.
+void reportExtraOperands(std::string& out, std::span<const Value> operands, std::size_t cursor) {
+  if (cursor >= operands.size()) return;
+  out += "%!(EXTRA ";
+  for (std::size_t i = cursor; i < operands.size(); ++i) {
+    if (i > cursor) out += ", ";
+    const Value& operand = operands[i];
+    if (!operand.isNothing()) {
+      out += value::typeName(operand);
+      out += '=';
+    }
+    appendDefault(out, operand);
+  }
+  out += ')';
+}
+
+// Under v the sharp flag asks for the literal-syntax form, and the plus flag
+// has nothing to act on for these kinds.
+void settleVerbV(Directive& d) {
+  if (d.verb == 'v' || d.verb == 'w') {
+    d.literal = d.sharp;
+    d.sharp = false;
+    d.plus = false;
+  }
+}
+
+}  // namespace
+
+// One printf call: the format is read left to right while a cursor walks the
+// operands. Given a plan to fill, it formats no operand: it writes the text
+// between directives and records each directive that takes an operand.
 class PrintfRun {
  public:
-  PrintfRun(std::string& out, std::string_view format, std::span<const Value> operands)
-      : out_(out), format_(format), operands_(operands) {}
+  PrintfRun(std::string& out, std::string_view format, std::span<const Value> operands,
+            PrintfPlan* recording = nullptr)
+      : out_(out), format_(format), operands_(operands), recording_(recording) {}
 
   void run() {
     while (pos_ < format_.size()) {
@@ -68,8 +107,11 @@ class PrintfRun {
       ++pos_;  // the '%'
       if (!formatDirective()) break;
     }
-    reportExtraOperands();
+    if (recording_ == nullptr && !reordered_) reportExtraOperands(out_, operands_, cursor_);
   }
+
+  // An index or a star makes a directive depend on the operands.
+  bool dependsOnOperands() const { return reordered_ || starred_; }
 
  private:
   bool atEnd() const { return pos_ >= format_.size(); }
@@ -164,6 +206,7 @@ class PrintfRun {
   // "*" takes the next operand as a number; it must be an Int within the limit.
   StarValue readStar() {
     ++pos_;
+    starred_ = true;
     afterIndex_ = false;
     if (cursor_ >= operands_.size()) return {};
     const Value& operand = operands_[cursor_++];
@@ -230,48 +273,20 @@ class PrintfRun {
     return decoded.rune;
   }
 
-  void appendVerbError(char32_t verb, std::string_view what) {
-    out_ += "%!";
-    unicode::appendUtf8(out_, verb);
-    out_ += '(';
-    out_ += what;
-    out_ += ')';
-  }
-
   void applyVerb(Directive& d) {
     if (d.verb == '%') {
       out_ += '%';
+    } else if (recording_ != nullptr) {
+      settleVerbV(d);
+      recording_->directives_.push_back({out_.size(), d});
     } else if (!goodIndex_) {
-      appendVerbError(d.verb, "BADINDEX");
+      appendVerbError(out_, d.verb, "BADINDEX");
     } else if (cursor_ >= operands_.size()) {
-      appendVerbError(d.verb, "MISSING");
+      appendVerbError(out_, d.verb, "MISSING");
     } else {
-      if (d.verb == 'v' || d.verb == 'w') {
-        // Under v the sharp flag asks for the literal-syntax form, and the
-        // plus flag has nothing to act on for these kinds.
-        d.literal = d.sharp;
-        d.sharp = false;
-        d.plus = false;
-      }
+      settleVerbV(d);
       appendOperand(out_, operands_[cursor_++], d);
     }
-  }
-
-  // Operands no directive used are listed, unless indexes made the order
-  // free, where leaving some unused is legitimate.
-  void reportExtraOperands() {
-    if (reordered_ || cursor_ >= operands_.size()) return;
-    out_ += "%!(EXTRA ";
-    for (std::size_t i = cursor_; i < operands_.size(); ++i) {
-      if (i > cursor_) out_ += ", ";
-      const Value& operand = operands_[i];
-      if (!operand.isNothing()) {
-        out_ += value::typeName(operand);
-        out_ += '=';
-      }
-      appendDefault(out_, operand);
-    }
-    out_ += ')';
   }
 
   std::string& out_;
@@ -279,12 +294,12 @@ class PrintfRun {
   std::span<const Value> operands_;
   std::size_t pos_ = 0;
   std::size_t cursor_ = 0;
-  bool reordered_ = false;
+  PrintfPlan* recording_;
+  bool reordered_ = false;  // operands leaving some unused is then legitimate
+  bool starred_ = false;
   bool goodIndex_ = true;
   bool afterIndex_ = false;
 };
-
-}  // namespace
 
 void formatPrint(std::string& out, std::span<const Value> operands) {
   bool previousIsString = false;
@@ -306,6 +321,38 @@ void formatPrintln(std::string& out, std::span<const Value> operands) {
 
 void formatPrintf(std::string& out, std::string_view format, std::span<const Value> operands) {
   PrintfRun(out, format, operands).run();
+}
+
+PrintfPlan::PrintfPlan(std::string_view format) {
+  PrintfRun reading(text_, format, {}, this);
+  reading.run();
+  if (reading.dependsOnOperands()) {
+    // Such formats are read again on every call, as they come.
+    text_ = format;
+    directives_.clear();
+    dynamic_ = true;
+  }
+}
+
+void PrintfPlan::apply(std::string& out, std::span<const Value> operands) const {
+  if (dynamic_) {
+    formatPrintf(out, text_, operands);
+    return;
+  }
+  const std::string_view text = text_;
+  std::size_t written = 0;
+  std::size_t cursor = 0;
+  for (const PlannedDirective& planned : directives_) {
+    out.append(text.substr(written, planned.textEnd - written));
+    written = planned.textEnd;
+    if (cursor < operands.size()) {
+      appendOperand(out, operands[cursor++], planned.directive);
+    } else {
+      appendVerbError(out, planned.directive.verb, "MISSING");
+    }
+  }
+  out.append(text.substr(written));
+  reportExtraOperands(out, operands, cursor);
 }
 
 void appendPercentSForm(std::string& out, const Value& v) {

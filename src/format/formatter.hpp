@@ -7,10 +7,13 @@
 // values before they get here. An operand that isNothing() is the nil
 // operand, shown as "<nil>". Output is appended to `out`.
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "format/directive.hpp"
 #include "value/value.hpp"
 
 namespace yamlgen::format {
@@ -24,6 +27,27 @@ void formatPrintln(std::string& out, std::span<const value::Value> operands);
 // The format with each directive replaced by its formatted operand.
 void formatPrintf(std::string& out, std::string_view format,
                   std::span<const value::Value> operands);
+
+// A format that a template writes as a constant, read once: its literal
+// text and directives are kept, so a call only formats the operands. A format
+// whose directives pick operands by index or take a width from one ("%[2]d",
+// "%*d") is kept as it is and read on every call.
+class PrintfPlan {
+ public:
+  explicit PrintfPlan(std::string_view format);
+  // Exactly what formatPrintf(out, format, operands) appends.
+  void apply(std::string& out, std::span<const value::Value> operands) const;
+
+ private:
+  friend class PrintfRun;
+  struct PlannedDirective {
+    std::size_t textEnd;  // where the literal text before it ends in text_
+    Directive directive;
+  };
+  std::string text_;  // the literal text, "%%" and error forms already written out
+  std::vector<PlannedDirective> directives_;
+  bool dynamic_ = false;
+};
 
 // `v` as the %s directive shows it, for messages: a String as it is, a List
 // as "[a b]", a Float as "%!s(float64=1.5)", the nil operand as "%!s(<nil>)".

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "format/formatter.hpp"
 #include "value/value.hpp"
 
 namespace yamlgen::tmpl {
@@ -79,6 +80,8 @@ struct Operand {
 struct Command {
   std::size_t pos = 0;
   std::vector<Operand> operands;
+  // printf with a constant format: the format, read once when parsed.
+  std::unique_ptr<const format::PrintfPlan> printfPlan;
 };
 
 struct Pipeline {

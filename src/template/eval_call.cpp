@@ -36,6 +36,12 @@ bool Evaluator::evalFunction(const Value& dot, const Operand& function, const Co
   if (builtin.shortCircuit != ShortCircuit::None) {
     return evalAndOr(dot, builtin.shortCircuit == ShortCircuit::AtTrue, args, final, result);
   }
+  if (command != nullptr && command->printfPlan != nullptr) {
+    std::string text;
+    if (!appendCallText(dot, *command, builtin.signature, final, nullptr, text)) return false;
+    result = Value::string(text);
+    return true;
+  }
   const std::size_t base = args_.size();
   if (!pushArgs(dot, builtin.signature, args, final)) return false;
   Failure failure =
@@ -60,27 +66,43 @@ bool Evaluator::writeCall(const Value& dot, const Pipeline& pipeline, TextWriter
   const Signature& signature = builtinFunction(function.builtin).signature;
   const auto args = std::span<const Operand>(command.operands).subspan(1);
   if (!checkArity(function, signature, args.size(), false)) return false;
-  const std::size_t base = args_.size();
-  if (!pushArgs(dot, signature, args, nullptr)) return false;
   formed_.clear();
-  writer(formed_, std::span<const Value>(args_).subspan(base));
-  args_.erase(args_.begin() + static_cast<std::ptrdiff_t>(base), args_.end());
+  if (!appendCallText(dot, command, signature, nullptr, writer, formed_)) return false;
   out_.append(formed_);
+  return true;
+}
+
+// The text a call of print, printf and the like writes, appended to `into`.
+// A printf whose format was read when parsed only formats its operands.
+bool Evaluator::appendCallText(const Value& dot, const Command& command, const Signature& signature,
+                               const Value* final, TextWriter writer, std::string& into) {
+  const auto args = std::span<const Operand>(command.operands).subspan(1);
+  const std::size_t base = args_.size();
+  if (command.printfPlan != nullptr) {
+    current_.set(args.front());  // the format, a constant that needs no evaluating
+    if (!pushArgs(dot, signature, args.subspan(1), final, 1)) return false;
+    command.printfPlan->apply(into, std::span<const Value>(args_).subspan(base));
+  } else {
+    if (!pushArgs(dot, signature, args, final)) return false;
+    writer(into, std::span<const Value>(args_).subspan(base));
+  }
+  args_.erase(args_.begin() + static_cast<std::ptrdiff_t>(base), args_.end());
   return true;
 }
 
 // Explicit arguments left to right, then the piped value, each prepared by
 // the class of the parameter it fills.
 bool Evaluator::pushArgs(const Value& dot, const Signature& signature,
-                         std::span<const Operand> args, const Value* final) {
+                         std::span<const Operand> args, const Value* final,
+                         std::size_t firstPosition) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     Value v;
-    if (!evalArg(dot, args[i], signature.classOf(i), v)) return false;
+    if (!evalArg(dot, args[i], signature.classOf(firstPosition + i), v)) return false;
     args_.push_back(std::move(v));
   }
   if (final == nullptr) return true;
   Value v = *final;
-  if (!prepareArg(signature.classOf(args.size()), v)) return false;
+  if (!prepareArg(signature.classOf(firstPosition + args.size()), v)) return false;
   args_.push_back(std::move(v));
   return true;
 }

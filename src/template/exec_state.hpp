@@ -110,8 +110,10 @@ class Evaluator {
   bool writeCall(const value::Value& dot, const Pipeline& pipeline, TextWriter writer);
   bool checkArity(const Operand& function, const Signature& signature, std::size_t explicitCount,
                   bool hasFinal);
+  bool appendCallText(const value::Value& dot, const Command& command, const Signature& signature,
+                      const value::Value* final, TextWriter writer, std::string& into);
   bool pushArgs(const value::Value& dot, const Signature& signature, std::span<const Operand> args,
-                const value::Value* final);
+                const value::Value* final, std::size_t firstPosition = 0);
   bool evalAndOr(const value::Value& dot, bool stopAtTrue, std::span<const Operand> args,
                  const value::Value* final, value::Value& result);
   bool evalArg(const value::Value& dot, const Operand& arg, ParamClass paramClass,

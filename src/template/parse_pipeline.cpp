@@ -68,6 +68,16 @@ Operand makeOperand(OperandKind kind, std::size_t pos) {
   return operand;
 }
 
+// printf "format" ...: the format is read here, once, instead of on every call.
+void planPrintf(Command& command) {
+  const std::vector<Operand>& operands = command.operands;
+  if (operands.size() < 2 || operands[0].kind != OperandKind::Function ||
+      operands[0].builtin != Builtin::Printf || operands[1].kind != OperandKind::String) {
+    return;
+  }
+  command.printfPlan = std::make_unique<format::PrintfPlan>(operands[1].constant.asString());
+}
+
 // A field token's name, without its leading ".".
 std::string_view fieldName(const Token& token) {
   return token.text.substr(1);
@@ -223,6 +233,7 @@ bool DefinitionParser::command(std::vector<Command>& out) {
   Command& command = out.emplace_back();
   command.pos = pos;
   command.operands = takeFrom(pending, base);
+  planPrintf(command);
   return true;
 }
 

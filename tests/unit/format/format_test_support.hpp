@@ -63,6 +63,10 @@ inline void expectPrintf(const std::vector<PrintfCase>& cases) {
   for (const PrintfCase& c : cases) {
     SCOPED_TRACE(std::string("format: ") + std::string(c.format));
     EXPECT_EQ(formatted(c.format, c.operands), c.expected);
+    // A template's constant format is read once, when parsed, to the same effect.
+    std::string planned;
+    PrintfPlan(c.format).apply(planned, c.operands);
+    EXPECT_EQ(planned, c.expected);
   }
 }
 

@@ -180,6 +180,23 @@ TEST(FormatPrintf, VerbIsAWholeCharacter) {
   });
 }
 
+// One plan serves every call of its action, whatever operands each brings.
+TEST(FormatPrintf, AFormatReadOnceServesEveryCall) {
+  const std::vector<Value> operands = {I(7), S("x"), F(0.5)};
+  for (std::string_view format : {"%5d|%-3s|%%|%x", "a%!", "%.2f %[1]d", "%*d", "%d%", ""}) {
+    const PrintfPlan plan(format);
+    for (std::size_t count = 0; count <= operands.size(); ++count) {
+      SCOPED_TRACE(std::string(format) + " with " + std::to_string(count) + " operands");
+      const std::span<const Value> given(operands.data(), count);
+      std::string expected;
+      formatPrintf(expected, format, given);
+      std::string planned = "kept ";
+      plan.apply(planned, given);
+      EXPECT_EQ(planned, "kept " + expected);
+    }
+  }
+}
+
 TEST(FormatPrintf, PercentSFormForMessages) {
   const struct {
     Value value;
