@@ -22,9 +22,9 @@ void parseOnce(std::string_view source) {
   if (result.error || result.set->find("yml") == nullptr) std::abort();
   std::string text;
   for (const auto& [name, definition] : result.set->definitions) {
-    for (const auto& node : definition.list) {
-      appendCanonical(text, *node);
-      text += location(*result.set, node->pos);
+    for (const Item& item : definition.list) {
+      appendCanonical(text, item, result.set->source);
+      text += location(*result.set, item.position(result.set->source));
     }
   }
 }

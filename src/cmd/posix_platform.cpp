@@ -250,6 +250,15 @@ frontend::FileRead PosixHost::readFile(const std::string& path) const {
     result.error = fileError("open", path, errno);
     return result;
   }
+  // A regular file's size is known: room for it at once, instead of a text
+  // that doubles, copying itself, as it is read. The size is only a hint,
+  // trusted as far as standard input's.
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    result.contents.reserve(
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, kMaxTrustedStdinBytes)) + 1);
+  }
   if (int err = readAll(fd, result.contents)) {
     result.contents.clear();
     result.error = fileError("read", path, err);

@@ -33,12 +33,14 @@ void appendNested(std::string& out, const Operand& operand) {
 // with this explicit stack instead of recursion.
 struct CanonicalPart {
   std::string_view piece;
-  const Node* node = nullptr;
+  const Item* item = nullptr;
 };
 
 void pushListReversed(std::vector<CanonicalPart>& pending, const List& list) {
-  for (auto it = list.rbegin(); it != list.rend(); ++it)
-    pending.push_back({{}, it->get()});
+  const std::size_t first = pending.size();
+  for (const Item& item : list)
+    pending.push_back({{}, &item});
+  std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
 }
 
 // Writes the opening action of a structure and queues its lists and markers.
@@ -56,23 +58,23 @@ void expandBranch(std::string& out, std::vector<CanonicalPart>& pending, const B
   pushListReversed(pending, branch.list);
 }
 
-void appendLeaf(std::string& out, const Node& node) {
-  switch (node.kind) {
+void appendLeaf(std::string& out, const Item& item, std::string_view source) {
+  switch (item.kind()) {
     case NodeKind::Text:
-      out += static_cast<const TextNode&>(node).text;
+      out += item.text(source);
       return;
     case NodeKind::Action:
       out += "{{";
-      appendCanonical(out, *static_cast<const ActionNode&>(node).pipeline);
+      appendCanonical(out, *static_cast<const ActionNode&>(item.node()).pipeline);
       out += "}}";
       return;
     case NodeKind::FieldAction:
       out += "{{";
-      out += static_cast<const FieldActionNode&>(node).path;
+      out += item.text(source);
       out += "}}";
       return;
     case NodeKind::Template: {
-      const auto& call = static_cast<const TemplateNode&>(node);
+      const auto& call = static_cast<const TemplateNode&>(item.node());
       out += "{{template ";
       format::appendQuoted(out, call.name);
       if (call.pipeline) {
@@ -97,35 +99,55 @@ bool isBranch(NodeKind kind) {
   return kind == NodeKind::If || kind == NodeKind::With || kind == NodeKind::Range;
 }
 
+// Chunks start small, as most lists are, and grow to a size that keeps the
+// chunk headers of a long list negligible.
+constexpr std::uint32_t kFirstChunkItems = 4;
+constexpr std::uint32_t kMaxChunkItems = 1024;
+
 }  // namespace
 
-BranchNode::~BranchNode() {
-  dismantle(list);
-  dismantle(elseList);
+std::size_t Item::position(std::string_view source) const {
+  switch (kind()) {
+    case NodeKind::Text:
+      return word_ >> kOffsetShift;
+    case NodeKind::FieldAction: {
+      // The parser places a joined operand (.a.b) at its second name.
+      const std::size_t second = text(source).find('.', 1);
+      const std::size_t start = word_ >> kOffsetShift;
+      return second == std::string_view::npos ? start : start + second;
+    }
+    default:
+      return node().pos;
+  }
 }
 
-void dismantle(List& list) {
-  // Level by level, each in source order: nodes are destroyed in about the
-  // order they were allocated, which the allocator handles fastest.
-  List level = std::move(list);
-  list.clear();
-  while (!level.empty()) {
-    List nested;
-    for (std::unique_ptr<Node>& node : level) {
-      if (isBranch(node->kind)) {
-        // Emptied here, so the node's own destructor finds nothing to recurse into.
-        auto& branch = static_cast<BranchNode&>(*node);
-        for (auto& child : branch.list)
-          nested.push_back(std::move(child));
-        for (auto& child : branch.elseList)
-          nested.push_back(std::move(child));
-        branch.list.clear();
-        branch.elseList.clear();
-      }
-      node.reset();
-    }
-    level = std::move(nested);
+List::~List() {
+  for (Chunk* chunk = first_; chunk != nullptr;) {
+    Chunk* const next = chunk->next;
+    ::operator delete(chunk);
+    chunk = next;
   }
+}
+
+void List::push_back(Item item) {
+  if (last_ == nullptr || last_->count == last_->capacity) {
+    const std::uint32_t capacity =
+        last_ == nullptr ? kFirstChunkItems : std::min(last_->capacity * 2, kMaxChunkItems);
+    auto* chunk = static_cast<Chunk*>(::operator new(sizeof(Chunk) + capacity * sizeof(Item)));
+    chunk->next = nullptr;
+    chunk->count = 0;
+    chunk->capacity = capacity;
+    (last_ == nullptr ? first_ : last_->next) = chunk;
+    last_ = chunk;
+  }
+  last_->items()[last_->count++] = item;
+}
+
+std::size_t List::size() const {
+  std::size_t count = 0;
+  for (const Chunk* chunk = first_; chunk != nullptr; chunk = chunk->next)
+    count += chunk->count;
+  return count;
 }
 
 const Definition* TemplateSet::find(std::string_view name) const {
@@ -133,17 +155,17 @@ const Definition* TemplateSet::find(std::string_view name) const {
   return found == definitions.end() ? nullptr : &found->second;
 }
 
-void appendCanonical(std::string& out, const Node& node) {
-  std::vector<CanonicalPart> pending{{{}, &node}};
+void appendCanonical(std::string& out, const Item& item, std::string_view source) {
+  std::vector<CanonicalPart> pending{{{}, &item}};
   while (!pending.empty()) {
     const CanonicalPart part = pending.back();
     pending.pop_back();
-    if (part.node == nullptr) {
+    if (part.item == nullptr) {
       out += part.piece;
-    } else if (isBranch(part.node->kind)) {
-      expandBranch(out, pending, static_cast<const BranchNode&>(*part.node));
+    } else if (isBranch(part.item->kind())) {
+      expandBranch(out, pending, static_cast<const BranchNode&>(part.item->node()));
     } else {
-      appendLeaf(out, *part.node);
+      appendLeaf(out, *part.item, source);
     }
   }
 }
@@ -215,10 +237,9 @@ std::string location(const TemplateSet& set, std::size_t pos) {
   return out;
 }
 
-bool isEmpty(const List& list) {
-  return std::all_of(list.begin(), list.end(), [](const std::unique_ptr<Node>& node) {
-    return node->kind == NodeKind::Text &&
-           unicode::trimSpace(static_cast<const TextNode&>(*node).text).empty();
+bool isEmpty(const List& list, std::string_view source) {
+  return std::all_of(list.begin(), list.end(), [source](const Item& item) {
+    return item.kind() == NodeKind::Text && unicode::trimSpace(item.text(source)).empty();
   });
 }
 

@@ -7,11 +7,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "format/formatter.hpp"
@@ -107,43 +109,127 @@ enum class NodeKind : std::uint8_t {
 // "if", "with" or "range" for the three control structures.
 std::string_view branchKeyword(NodeKind kind);
 
+// An element that needs more than a stretch of the template text: an action
+// with a pipeline, a control structure, a template call, break or continue.
+// The template set owns every node; none is destroyed through another, so
+// no depth of nesting makes dropping a set recurse.
 struct Node {
-  explicit Node(NodeKind k, std::size_t p) : kind(k), pos(p) {}
-  virtual ~Node() = default;
   NodeKind kind;
   std::size_t pos;
 };
 
-using List = std::vector<std::unique_ptr<Node>>;
-
-struct TextNode : Node {
-  TextNode(std::size_t p, std::string_view t) : Node(NodeKind::Text, p), text(t) {}
-  std::string_view text;
-};
-
+// {{P}}, except the field actions that an Item holds whole.
 struct ActionNode : Node {
   ActionNode(std::size_t p, std::unique_ptr<Pipeline> pipe)
-      : Node(NodeKind::Action, p), pipeline(std::move(pipe)) {}
+      : Node{NodeKind::Action, p}, pipeline(std::move(pipe)) {}
   std::unique_ptr<Pipeline> pipeline;
 };
 
-// {{.a.b}}, the commonest action: only fields of dot, written as they are
-// found. It keeps just the path, so that a template of many such actions
-// stays small.
-struct FieldActionNode : Node {
-  // `pos` is that of the operand, where messages point.
-  FieldActionNode(std::size_t p, std::string_view dotted)
-      : Node(NodeKind::FieldAction, p), path(dotted) {}
-  std::string_view path;  // ".a.b" as written
+// One element of a list, in 16 bytes. Text and {{.a.b}} (an action that only
+// writes fields of dot), the bulk of any large template, are kept as a
+// stretch of the template text; every other element points at its node.
+class Item {
+ public:
+  Item() = default;
+  static Item text(std::size_t offset, std::size_t length) {
+    return Item(NodeKind::Text, offset, length);
+  }
+  // `offset` and `length` are those of the path as written, ".a.b".
+  static Item fieldAction(std::size_t offset, std::size_t length) {
+    return Item(NodeKind::FieldAction, offset, length);
+  }
+  static Item of(const Node& node) {
+    return Item(node.kind, 0, reinterpret_cast<std::uintptr_t>(&node));
+  }
+
+  NodeKind kind() const { return static_cast<NodeKind>(word_ & kKindMask); }
+  // Text: the text; FieldAction: its path.
+  std::string_view text(std::string_view source) const {
+    return {source.data() + (word_ >> kOffsetShift), static_cast<std::size_t>(extra_)};
+  }
+  // Any other kind: its node.
+  const Node& node() const { return *reinterpret_cast<const Node*>(extra_); }
+  // Where messages about the element point: a field action's is that of the
+  // operand it stands for.
+  std::size_t position(std::string_view source) const;
+
+ private:
+  static constexpr std::uint64_t kKindMask = 0xff;
+  static constexpr int kOffsetShift = 8;
+  Item(NodeKind kind, std::uint64_t offset, std::uint64_t extra)
+      : word_(offset << kOffsetShift | static_cast<std::uint64_t>(kind)), extra_(extra) {}
+
+  std::uint64_t word_ = 0;   // the kind, and above it the offset of a text or path
+  std::uint64_t extra_ = 0;  // the length of a text or path, or the node's address
+};
+
+// The elements of a list, in chunks that never move once written: a list
+// grows one element at a time, and a large template's top level would
+// otherwise be copied again and again as it grew.
+class List {
+  struct Chunk {
+    Chunk* next;
+    std::uint32_t count;
+    std::uint32_t capacity;
+    Item* items() { return reinterpret_cast<Item*>(this + 1); }
+    const Item* items() const { return reinterpret_cast<const Item*>(this + 1); }
+  };
+
+ public:
+  class Iterator {
+   public:
+    using value_type = Item;
+    using difference_type = std::ptrdiff_t;
+    Iterator() = default;
+    explicit Iterator(const Chunk* chunk) : chunk_(chunk) {}
+    const Item& operator*() const { return chunk_->items()[index_]; }
+    const Item* operator->() const { return &**this; }
+    Iterator& operator++() {
+      if (++index_ == chunk_->count) {
+        chunk_ = chunk_->next;
+        index_ = 0;
+      }
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const Iterator&) const = default;
+
+   private:
+    const Chunk* chunk_ = nullptr;
+    std::uint32_t index_ = 0;
+  };
+
+  List() = default;
+  List(const List&) = delete;
+  List& operator=(const List&) = delete;
+  List(List&& other) noexcept
+      : first_(std::exchange(other.first_, nullptr)), last_(std::exchange(other.last_, nullptr)) {}
+  List& operator=(List&& other) noexcept {
+    std::swap(first_, other.first_);
+    std::swap(last_, other.last_);
+    return *this;
+  }
+  ~List();
+
+  void push_back(Item item);
+  bool empty() const { return first_ == nullptr; }
+  std::size_t size() const;
+  Iterator begin() const { return Iterator(first_); }
+  Iterator end() const { return Iterator(); }
+
+ private:
+  Chunk* first_ = nullptr;  // chunks are never empty
+  Chunk* last_ = nullptr;
 };
 
 // if, with and range; an else if / else with is an else list holding one
 // If / With node.
 struct BranchNode : Node {
-  BranchNode(NodeKind k, std::size_t p) : Node(k, p) {}
-  // Control structures nest without limit, so the lists are taken apart
-  // without recursion.
-  ~BranchNode() override;
+  BranchNode(NodeKind k, std::size_t p) : Node{k, p} {}
   std::unique_ptr<Pipeline> pipeline;
   List list;
   List elseList;
@@ -152,7 +238,7 @@ struct BranchNode : Node {
 
 struct TemplateNode : Node {
   TemplateNode(std::size_t p, std::string n, std::unique_ptr<Pipeline> pipe)
-      : Node(NodeKind::Template, p), name(std::move(n)), pipeline(std::move(pipe)) {}
+      : Node{NodeKind::Template, p}, name(std::move(n)), pipeline(std::move(pipe)) {}
   std::string name;
   std::unique_ptr<Pipeline> pipeline;  // may be null
 };
@@ -167,13 +253,18 @@ struct TemplateSet {
   std::string parseName;          // "yml": the name in every location
   std::size_t variableNames = 1;  // distinct variable names, numbered from 0
   std::map<std::string, Definition, std::less<>> definitions;
+  // The nodes of every list, by kind; break and continue are bare nodes.
+  std::deque<ActionNode> actions;
+  std::deque<BranchNode> branches;
+  std::deque<TemplateNode> calls;
+  std::deque<Node> jumps;
 
   const Definition* find(std::string_view name) const;
 };
 
 // Canonical texts, rebuilt from the tree (white space, trim markers and
-// comments of the source do not appear).
-void appendCanonical(std::string& out, const Node& node);
+// comments of the source do not appear). `source` is the set's template text.
+void appendCanonical(std::string& out, const Item& item, std::string_view source);
 void appendCanonical(std::string& out, const Pipeline& pipeline);
 void appendCanonical(std::string& out, const Command& command);
 void appendCanonical(std::string& out, const Operand& operand);
@@ -182,10 +273,6 @@ void appendCanonical(std::string& out, const Operand& operand);
 std::string location(const TemplateSet& set, std::size_t pos);
 
 // True when the list holds nothing but white-space text.
-bool isEmpty(const List& list);
-
-// Destroys every element of `list` (and everything nested in them) without
-// recursing once per nesting level; `list` is left empty.
-void dismantle(List& list);
+bool isEmpty(const List& list, std::string_view source);
 
 }  // namespace yamlgen::tmpl

@@ -5,10 +5,10 @@
 
 namespace yamlgen::tmpl {
 
-std::size_t CurrentNode::position() const {
+std::size_t CurrentNode::position(std::string_view source) const {
   switch (kind_) {
-    case Kind::Node:
-      return static_cast<const Node*>(node_)->pos;
+    case Kind::Item:
+      return static_cast<const Item*>(node_)->position(source);
     case Kind::Pipeline:
       return static_cast<const Pipeline*>(node_)->pos;
     case Kind::Command:
@@ -21,15 +21,15 @@ std::size_t CurrentNode::position() const {
   return 0;
 }
 
-void CurrentNode::appendCanonical(std::string& out) const {
+void CurrentNode::appendCanonical(std::string& out, std::string_view source) const {
   switch (kind_) {
-    case Kind::Node: {
-      const auto& node = *static_cast<const Node*>(node_);
+    case Kind::Item: {
+      const auto& item = *static_cast<const Item*>(node_);
       // A field action is named as the operand it stands for.
-      if (node.kind == NodeKind::FieldAction) {
-        out += static_cast<const FieldActionNode&>(node).path;
+      if (item.kind() == NodeKind::FieldAction) {
+        out += item.text(source);
       } else {
-        tmpl::appendCanonical(out, node);
+        tmpl::appendCanonical(out, item, source);
       }
       return;
     }
@@ -52,11 +52,11 @@ bool Evaluator::fail(std::string_view message) {
   if (!current_.present()) {
     text += template_->name;
   } else {
-    text += location(set_, current_.position());
+    text += location(set_, current_.position(set_.source));
     text += ": executing ";
     format::appendQuoted(text, template_->name);
     text += " at <";
-    current_.appendCanonical(text);
+    current_.appendCanonical(text, set_.source);
     text += '>';
   }
   text += ": ";

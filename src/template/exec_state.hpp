@@ -33,17 +33,17 @@ enum class Flow : std::uint8_t { Normal, Break, Continue, Failed };
 // The element or operand an error message names.
 class CurrentNode {
  public:
-  void set(const Node& node) { assign(Kind::Node, &node); }
+  void set(const Item& item) { assign(Kind::Item, &item); }
   void set(const Pipeline& pipeline) { assign(Kind::Pipeline, &pipeline); }
   void set(const Command& command) { assign(Kind::Command, &command); }
   void set(const Operand& operand) { assign(Kind::Operand, &operand); }
 
   bool present() const { return kind_ != Kind::None; }
-  std::size_t position() const;
-  void appendCanonical(std::string& out) const;
+  std::size_t position(std::string_view source) const;
+  void appendCanonical(std::string& out, std::string_view source) const;
 
  private:
-  enum class Kind : std::uint8_t { None, Node, Pipeline, Command, Operand };
+  enum class Kind : std::uint8_t { None, Item, Pipeline, Command, Operand };
   void assign(Kind kind, const void* node) {
     kind_ = kind;
     node_ = node;
@@ -71,9 +71,9 @@ class Evaluator {
  private:
   // Elements (execute.cpp).
   Flow walkList(const List& list, const value::Value& dot);
-  Flow walkNode(const Node& node, const value::Value& dot);
+  Flow walkItem(const Item& item, const value::Value& dot);
   Flow walkAction(const ActionNode& action, const value::Value& dot);
-  Flow walkFieldAction(const FieldActionNode& action, const value::Value& dot);
+  Flow walkFieldAction(std::string_view path, const value::Value& dot);
   Flow walkBranch(const BranchNode& branch, const value::Value& dot);
   Flow walkRange(const BranchNode& range, const value::Value& dot);
   Flow rangeLoop(const BranchNode& range, const value::Value& collection, std::size_t& iterations);

@@ -73,31 +73,31 @@ std::optional<std::string> Evaluator::run(const Definition& definition, const Va
 }
 
 Flow Evaluator::walkList(const List& list, const Value& dot) {
-  for (const auto& node : list) {
-    const Flow flow = walkNode(*node, dot);
+  for (const Item& item : list) {
+    const Flow flow = walkItem(item, dot);
     if (flow != Flow::Normal) return flow;
   }
   return Flow::Normal;
 }
 
-Flow Evaluator::walkNode(const Node& node, const Value& dot) {
-  current_.set(node);
+Flow Evaluator::walkItem(const Item& item, const Value& dot) {
+  current_.set(item);
   if (!spendStep()) return failed(kBudgetExceeded);
-  switch (node.kind) {
+  switch (item.kind()) {
     case NodeKind::Text:
-      out_.append(static_cast<const TextNode&>(node).text);
+      out_.append(item.text(set_.source));
       return Flow::Normal;
     case NodeKind::Action:
-      return walkAction(static_cast<const ActionNode&>(node), dot);
+      return walkAction(static_cast<const ActionNode&>(item.node()), dot);
     case NodeKind::FieldAction:
-      return walkFieldAction(static_cast<const FieldActionNode&>(node), dot);
+      return walkFieldAction(item.text(set_.source), dot);
     case NodeKind::If:
     case NodeKind::With:
-      return walkBranch(static_cast<const BranchNode&>(node), dot);
+      return walkBranch(static_cast<const BranchNode&>(item.node()), dot);
     case NodeKind::Range:
-      return walkRange(static_cast<const BranchNode&>(node), dot);
+      return walkRange(static_cast<const BranchNode&>(item.node()), dot);
     case NodeKind::Template:
-      return walkTemplate(static_cast<const TemplateNode&>(node), dot);
+      return walkTemplate(static_cast<const TemplateNode&>(item.node()), dot);
     case NodeKind::Break:
       return Flow::Break;
     case NodeKind::Continue:
@@ -107,9 +107,9 @@ Flow Evaluator::walkNode(const Node& node, const Value& dot) {
 }
 
 // Written straight from the map entry, with no copy of the value.
-Flow Evaluator::walkFieldAction(const FieldActionNode& action, const Value& dot) {
+Flow Evaluator::walkFieldAction(std::string_view path, const Value& dot) {
   const Value* found = nullptr;
-  if (!resolvePath(dot, action.path, found)) return Flow::Failed;
+  if (!resolvePath(dot, path, found)) return Flow::Failed;
   writeValue(*found);
   return Flow::Normal;
 }

@@ -147,7 +147,7 @@ bool DefinitionParser::parseTopLevel(std::string_view name) {
     if (element.marker != Marker::None) {
       return fail("unexpected " + std::string(markerText(element.marker)));
     }
-    list.push_back(std::move(element.node));
+    list.push_back(element.item);
   }
   return addDefinition(std::string(name), std::move(list));
 }
@@ -176,11 +176,12 @@ bool DefinitionParser::addDefinition(std::string name, List list) {
     definitions.emplace(name, Definition{name, std::move(list)});
     return true;
   }
-  if (isEmpty(existing->second.list)) {
+  const std::string_view source = context_.set.source;
+  if (isEmpty(existing->second.list, source)) {
     existing->second.list = std::move(list);
     return true;
   }
-  if (isEmpty(list)) return true;
+  if (isEmpty(list, source)) return true;
   return fail("template: multiple definition of template " + format::quoted(name));
 }
 
@@ -196,7 +197,7 @@ bool DefinitionParser::itemList(List& list, Marker& end) {
       end = element.marker;
       return true;
     }
-    list.push_back(std::move(element.node));
+    list.push_back(element.item);
   }
 }
 
@@ -205,7 +206,7 @@ bool DefinitionParser::element(Element& out) {
   if (!checkStack()) return false;
   const Token token = nextNonSpace();
   if (token.kind == TokenKind::Text) {
-    out.node = std::make_unique<TextNode>(token.pos, token.text);
+    out.item = Item::text(token.pos, token.text.size());
     return true;
   }
   if (token.kind != TokenKind::LeftDelim) return unexpected(token, "input");
@@ -247,10 +248,10 @@ bool DefinitionParser::action(Element& out) {
   std::unique_ptr<Pipeline> pipe = pipeline(PipelineSite::Action);
   if (!pipe) return false;
   if (std::optional<std::string_view> path = soleFieldPath(*pipe)) {
-    out.node =
-        std::make_unique<FieldActionNode>(pipe->commands.front().operands.front().pos, *path);
+    const auto offset = static_cast<std::size_t>(path->data() - context_.set.source.data());
+    out.item = Item::fieldAction(offset, path->size());
   } else {
-    out.node = std::make_unique<ActionNode>(pos, std::move(pipe));
+    out.item = Item::of(context_.set.actions.emplace_back(pos, std::move(pipe)));
   }
   return true;
 }
@@ -283,17 +284,17 @@ bool DefinitionParser::control(NodeKind kind, Element& out) {
   const std::size_t knownBefore = variables_.size();
   std::unique_ptr<Pipeline> pipe = pipeline(siteOf(kind));
   if (!pipe) return false;
-  auto branch = std::make_unique<BranchNode>(kind, pipe->pos);
-  branch->pipeline = std::move(pipe);
+  BranchNode& branch = context_.set.branches.emplace_back(kind, pipe->pos);
+  branch.pipeline = std::move(pipe);
   const bool isRange = kind == NodeKind::Range;
   if (isRange) ++rangeDepth_;
   Marker end = Marker::None;
-  const bool listOk = itemList(branch->list, end);
+  const bool listOk = itemList(branch.list, end);
   if (isRange) --rangeDepth_;
   if (!listOk) return false;
-  if (end == Marker::Else && !elseBranch(kind, *branch)) return false;
+  if (end == Marker::Else && !elseBranch(kind, branch)) return false;
   forgetVariablesFrom(knownBefore);
-  out.node = std::move(branch);
+  out.item = Item::of(branch);
   return true;
 }
 
@@ -308,7 +309,7 @@ bool DefinitionParser::elseBranch(NodeKind kind, BranchNode& branch) {
     next();
     Element inner;
     if (!control(kind, inner)) return false;
-    branch.elseList.push_back(std::move(inner.node));
+    branch.elseList.push_back(inner.item);
     return true;
   }
   Marker end = Marker::None;
@@ -327,7 +328,8 @@ bool DefinitionParser::loopControl(const Token& keyword, Element& out) {
   if (rangeDepth_ == 0) {
     return fail(isBreak ? "{{break}} outside {{range}}" : "{{continue}} outside {{range}}");
   }
-  out.node = std::make_unique<Node>(isBreak ? NodeKind::Break : NodeKind::Continue, keyword.pos);
+  out.item = Item::of(context_.set.jumps.emplace_back(
+      Node{isBreak ? NodeKind::Break : NodeKind::Continue, keyword.pos}));
   return true;
 }
 
@@ -342,7 +344,8 @@ bool DefinitionParser::templateCall(Element& out) {
     pipe = pipeline(PipelineSite::Template);
     if (!pipe) return false;
   }
-  out.node = std::make_unique<TemplateNode>(nameToken.pos, std::move(name), std::move(pipe));
+  out.item =
+      Item::of(context_.set.calls.emplace_back(nameToken.pos, std::move(name), std::move(pipe)));
   return true;
 }
 
@@ -361,7 +364,8 @@ bool DefinitionParser::block(Element& out) {
   // Reported by this parser, on the line of the block's own "}}".
   if (end != Marker::End) return fail("unexpected {{else}} in block clause");
   if (!body.addDefinition(name, std::move(list))) return false;
-  out.node = std::make_unique<TemplateNode>(nameToken.pos, std::move(name), std::move(pipe));
+  out.item =
+      Item::of(context_.set.calls.emplace_back(nameToken.pos, std::move(name), std::move(pipe)));
   return true;
 }
 

@@ -21,9 +21,9 @@ struct ParseResult {
 // Parsing recurses once per nesting level, so call it inside
 // runWithLargeStack: control structures may nest without limit, and nesting
 // deeper than the calling thread's stack can take fails with "nesting too
-// deep" instead of crashing. Dropping the set needs no large stack: control
-// structures are taken apart without recursion, and parenthesized pipelines,
-// the only recursive part left, nest at most 10000 deep.
+// deep" instead of crashing. Dropping the set needs no large stack: the set
+// owns every node directly, and parenthesized pipelines, the only recursive
+// part left, nest at most 10000 deep.
 ParseResult parse(std::string_view name, std::string_view source);
 
 }  // namespace yamlgen::tmpl

@@ -65,7 +65,7 @@ std::string_view siteName(PipelineSite site);
 
 // One parsed element, or the marker that closed the list.
 struct Element {
-  std::unique_ptr<Node> node;
+  Item item;
   Marker marker = Marker::None;
 };
 

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "template/ast.hpp"
 #include "template/parser.hpp"
@@ -17,14 +18,21 @@ const List& mainList(const ParseResult& result) {
   return result.set->find("yml")->list;
 }
 
-const Pipeline& firstPipeline(const ParseResult& result) {
-  return *static_cast<const ActionNode&>(*mainList(result).front()).pipeline;
+std::vector<const Item*> mainItems(const ParseResult& result) {
+  std::vector<const Item*> items;
+  for (const Item& item : mainList(result))
+    items.push_back(&item);
+  return items;
 }
 
-std::string canonical(const List& list) {
+const Pipeline& firstPipeline(const ParseResult& result) {
+  return *static_cast<const ActionNode&>(mainItems(result).front()->node()).pipeline;
+}
+
+std::string canonical(const ParseResult& result) {
   std::string out;
-  for (const auto& node : list)
-    appendCanonical(out, *node);
+  for (const Item& item : mainList(result))
+    appendCanonical(out, item, result.set->source);
   return out;
 }
 
@@ -60,7 +68,7 @@ TEST(AstTest, CanonicalTextOfElements) {
     SCOPED_TRACE(c.source);
     const ParseResult result = parse("yml", c.source);
     ASSERT_TRUE(result.set) << *result.error;
-    EXPECT_EQ(canonical(mainList(result)), c.canonical);
+    EXPECT_EQ(canonical(result), c.canonical);
   }
 }
 
@@ -89,22 +97,24 @@ TEST(AstTest, PositionsAndLocations) {
       parse("yml", "x\n{{.a.b}}{{ $.c }}{{if  .d}}{{end}}{{template \"t\"}}");
   ASSERT_TRUE(result.set) << *result.error;
   const TemplateSet& set = *result.set;
-  const List& list = mainList(result);
+  const std::vector<const Item*> list = mainItems(result);
   ASSERT_EQ(list.size(), 5u);
+  ASSERT_EQ(mainList(result).size(), 5u);
+  const auto at = [&](std::size_t i) { return location(set, list[i]->position(set.source)); };
 
-  EXPECT_EQ(location(set, list[0]->pos), "yml:1:0");
+  EXPECT_EQ(at(0), "yml:1:0");
   // An action of fields alone is kept as its path, at the operand's place: a
   // joined operand sits at its first joined field.
-  ASSERT_EQ(list[1]->kind, NodeKind::FieldAction);
-  EXPECT_EQ(static_cast<const FieldActionNode&>(*list[1]).path, ".a.b");
-  EXPECT_EQ(location(set, list[1]->pos), "yml:2:4");
+  ASSERT_EQ(list[1]->kind(), NodeKind::FieldAction);
+  EXPECT_EQ(list[1]->text(set.source), ".a.b");
+  EXPECT_EQ(at(1), "yml:2:4");
 
-  const auto& second = static_cast<const ActionNode&>(*list[2]);
+  const auto& second = static_cast<const ActionNode&>(list[2]->node());
   EXPECT_EQ(location(set, second.pos), "yml:2:11");
   EXPECT_EQ(location(set, second.pipeline->commands[0].operands[0].pos), "yml:2:12");
 
-  EXPECT_EQ(location(set, list[3]->pos), "yml:2:23");  // the pipeline, after two spaces
-  EXPECT_EQ(location(set, list[4]->pos), "yml:2:45");  // the name
+  EXPECT_EQ(at(3), "yml:2:23");  // the pipeline, after two spaces
+  EXPECT_EQ(at(4), "yml:2:45");  // the name
 }
 
 TEST(AstTest, LocationCountsLineFeedsOnly) {
@@ -136,7 +146,7 @@ TEST(AstTest, EmptinessUsesUnicodeWhiteSpace) {
     SCOPED_TRACE(c.body);
     const ParseResult result = parse("yml", c.body);
     ASSERT_TRUE(result.set) << *result.error;
-    EXPECT_EQ(isEmpty(mainList(result)), c.empty);
+    EXPECT_EQ(isEmpty(mainList(result), result.set->source), c.empty);
   }
 }
 
@@ -153,7 +163,7 @@ TEST(AstTest, DeepTreesNeedNoDeepStack) {
   runWithLargeStack([&] { result = parse("yml", source); });
   ASSERT_TRUE(result.set) << *result.error;
   std::string text;
-  appendCanonical(text, *mainList(result).front());
+  appendCanonical(text, *mainList(result).begin(), source);
   EXPECT_EQ(text.size(), source.size());
   result.set.reset();
 }

@@ -7,6 +7,7 @@
 #include <malloc.h>
 #endif
 
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,11 +25,18 @@ std::string parseError(std::string_view source) {
   return result.error.value_or("");
 }
 
-std::string canonicalOf(const Definition& definition) {
+std::string canonicalOf(const TemplateSet& set, std::string_view name) {
   std::string out;
-  for (const auto& node : definition.list)
-    appendCanonical(out, *node);
+  for (const Item& item : set.find(name)->list)
+    appendCanonical(out, item, set.source);
   return out;
+}
+
+// The node of the `index`th element of the main template.
+const Node& mainNode(const ParseResult& result, std::size_t index) {
+  auto it = result.set->find("yml")->list.begin();
+  std::advance(it, index);
+  return it->node();
 }
 
 // Parses on the large-stack thread, as the rendering stage does, and drops
@@ -267,9 +275,8 @@ TEST(ParserTest, MultipleDefinitions) {
     SCOPED_TRACE(c.source);
     const ParseResult result = parse("yml", c.source);
     ASSERT_TRUE(result.set) << *result.error;
-    const Definition* definition = result.set->find(c.name);
-    ASSERT_NE(definition, nullptr);
-    EXPECT_EQ(canonicalOf(*definition), c.body);
+    ASSERT_NE(result.set->find(c.name), nullptr);
+    EXPECT_EQ(canonicalOf(*result.set, c.name), c.body);
   }
 }
 
@@ -277,9 +284,9 @@ TEST(ParserTest, TextOutsideDefinitionsIsTheMainTemplate) {
   const ParseResult result = parse("yml", "a{{define \"d\"}}d{{end}}b{{block \"k\" .}}k{{end}}c");
   ASSERT_TRUE(result.set) << *result.error;
   EXPECT_EQ(result.set->definitions.size(), 3u);
-  EXPECT_EQ(canonicalOf(*result.set->find("yml")), "ab{{template \"k\" .}}c");
-  EXPECT_EQ(canonicalOf(*result.set->find("d")), "d");
-  EXPECT_EQ(canonicalOf(*result.set->find("k")), "k");
+  EXPECT_EQ(canonicalOf(*result.set, "yml"), "ab{{template \"k\" .}}c");
+  EXPECT_EQ(canonicalOf(*result.set, "d"), "d");
+  EXPECT_EQ(canonicalOf(*result.set, "k"), "k");
   EXPECT_EQ(result.set->parseName, "yml");
 }
 
@@ -293,7 +300,7 @@ TEST(ParserTest, EmptyTextGivesAnEmptyMainTemplate) {
 TEST(ParserTest, NumberAndStringLiteralsCarryTheirValues) {
   const ParseResult result = parse("yml", "{{print 0x1F 'a' \"a\\tb\" `c\r\nd` 1.5}}");
   ASSERT_TRUE(result.set) << *result.error;
-  const auto& action = static_cast<const ActionNode&>(*result.set->find("yml")->list.at(0));
+  const auto& action = static_cast<const ActionNode&>(mainNode(result, 0));
   const auto& operands = action.pipeline->commands.at(0).operands;
   ASSERT_EQ(operands.size(), 6u);
   EXPECT_EQ(operands[0].kind, OperandKind::Function);
@@ -309,13 +316,13 @@ TEST(ParserTest, NumberAndStringLiteralsCarryTheirValues) {
 TEST(ParserTest, ChainsKeepTheirTerm) {
   const ParseResult result = parse("yml", "{{(len .).a.b}}{{len.c}}");
   ASSERT_TRUE(result.set) << *result.error;
-  const List& list = result.set->find("yml")->list;
-  const auto& first = static_cast<const ActionNode&>(*list.at(0)).pipeline->commands[0].operands[0];
+  const auto& first =
+      static_cast<const ActionNode&>(mainNode(result, 0)).pipeline->commands[0].operands[0];
   ASSERT_EQ(first.kind, OperandKind::Chain);
   EXPECT_EQ(first.term->kind, OperandKind::Pipeline);
   EXPECT_EQ(first.fields, (std::vector<std::string_view>{"a", "b"}));
   const auto& second =
-      static_cast<const ActionNode&>(*list.at(1)).pipeline->commands[0].operands[0];
+      static_cast<const ActionNode&>(mainNode(result, 1)).pipeline->commands[0].operands[0];
   ASSERT_EQ(second.kind, OperandKind::Chain);
   EXPECT_EQ(second.term->kind, OperandKind::Function);
 }
@@ -350,18 +357,19 @@ TEST(ParserTest, NestingBeyondTheStackIsAnError) {
 }
 
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
-// A template of nothing but small actions must stay within a few times its
-// own size: each {{.a}} once cost a node, a pipeline, a command and an
-// operand, some 400 bytes.
-TEST(ParserTest, FieldActionsStaySmall) {
-  constexpr std::size_t kActions = 100000;
-  const std::string source = repeat("{{.a}}{{.b.c}}\n", static_cast<int>(kActions / 2));
+// A template of nothing but small actions and texts must stay within a few
+// times its own size: each {{.a}} once cost a node, a pipeline, a command and
+// an operand, some 400 bytes, and later a heap node and its pointer, some 56.
+TEST(ParserTest, FieldActionsAndTextsStaySmall) {
+  constexpr std::size_t kRepeats = 50000;
+  constexpr std::size_t kElements = kRepeats * 3;  // two actions and a text each
+  const std::string source = repeat("{{.a}}{{.b.c}}\n", static_cast<int>(kRepeats));
   const std::size_t before = mallinfo2().uordblks;
   const ParseResult result = parse("yml", source);
   const std::size_t used = mallinfo2().uordblks - before;
   ASSERT_TRUE(result.set) << *result.error;
-  EXPECT_EQ(canonicalOf(*result.set->find("yml")), source);
-  EXPECT_LT(used / kActions, 150u);
+  EXPECT_EQ(canonicalOf(*result.set, "yml"), source);
+  EXPECT_LT(used / kElements, 20u);
 }
 #endif
 
