@@ -65,6 +65,16 @@ bool Evaluator::fail(std::string_view message) {
   return false;
 }
 
+// The two messages of a template call are built apart from it, so that the
+// call, which recurses, keeps a small stack frame.
+Flow Evaluator::failUndefinedTemplate(std::string_view name) {
+  return failed("template " + format::quoted(name) + " not defined");
+}
+
+Flow Evaluator::failTemplateDepth() {
+  return failed("exceeded maximum template depth (" + std::to_string(kMaxTemplateDepth) + ")");
+}
+
 bool Evaluator::failNotAFunction(const Operand& operand) {
   std::string message = "can't give argument to non-function ";
   // A parenthesized pipeline is named without its parentheses.

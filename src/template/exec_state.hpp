@@ -80,7 +80,6 @@ class Evaluator {
   Flow rangeIteration(const BranchNode& range, std::size_t bodyMark, const value::Value& index,
                       const value::Value& element);
   Flow walkTemplate(const TemplateNode& call, const value::Value& dot);
-  Flow runCalled(const Definition& callee, const value::Value& dot);
   void writeValue(const value::Value& v);
   void bind(VariableId id, const value::Value& v);
   // False once the budget is spent.
@@ -125,6 +124,8 @@ class Evaluator {
   bool fail(std::string_view message);
   bool failNotAFunction(const Operand& operand);
   Flow failed(std::string_view message);
+  Flow failUndefinedTemplate(std::string_view name);
+  Flow failTemplateDepth();
 
   const TemplateSet& set_;
   support::ByteBuffer& out_;

@@ -106,8 +106,9 @@ Flow Evaluator::walkItem(const Item& item, const Value& dot) {
   return Flow::Normal;
 }
 
-// Written straight from the map entry, with no copy of the value.
-Flow Evaluator::walkFieldAction(std::string_view path, const Value& dot) {
+// Written straight from the map entry, with no copy of the value. Kept out
+// of walkItem, whose frame every nesting level holds.
+[[gnu::noinline]] Flow Evaluator::walkFieldAction(std::string_view path, const Value& dot) {
   const Value* found = nullptr;
   if (!resolvePath(dot, path, found)) return Flow::Failed;
   writeValue(*found);
@@ -256,27 +257,23 @@ Flow Evaluator::rangeIteration(const BranchNode& range, std::size_t bodyMark, co
 
 Flow Evaluator::walkTemplate(const TemplateNode& call, const Value& dot) {
   const Definition* callee = set_.find(call.name);
-  if (callee == nullptr) return failed("template " + format::quoted(call.name) + " not defined");
-  if (depth_ == kMaxTemplateDepth) {
-    return failed("exceeded maximum template depth (" + std::to_string(kMaxTemplateDepth) + ")");
-  }
+  if (callee == nullptr) return failUndefinedTemplate(call.name);
+  if (depth_ == kMaxTemplateDepth) return failTemplateDepth();
   Value calleeDot;  // Missing without a pipeline
   if (call.pipeline != nullptr && !evalPipeline(*call.pipeline, dot, calleeDot)) {
     return Flow::Failed;
   }
-  return runCalled(*callee, calleeDot);
-}
-
-// The called template sees none of the caller's variables, only its own "$".
-Flow Evaluator::runCalled(const Definition& callee, const Value& dot) {
+  // The called template sees none of the caller's variables, only its own "$".
+  // (Written out here rather than in a function of its own: calls recurse,
+  // and every frame on the way is a page more to touch at depth.)
   if (!guard_.hasRoom()) return failed(kStackExhausted);
   const Definition* const caller = template_;
   const std::size_t callerBase = frameBase_;
-  template_ = &callee;
+  template_ = callee;
   frameBase_ = vars_.size();
   ++depth_;
-  bind(0, dot);
-  if (walkList(callee.list, dot) == Flow::Failed) return Flow::Failed;
+  bind(0, calleeDot);
+  if (walkList(callee->list, calleeDot) == Flow::Failed) return Flow::Failed;
   cutVariables(frameBase_);
   --depth_;
   frameBase_ = callerBase;
