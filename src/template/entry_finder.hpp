@@ -24,6 +24,7 @@ class EntryFinder {
   struct Hint {
     const char* field = nullptr;
     std::size_t position = 0;
+    std::uintptr_t key = 0;  // the identity of the key found there
   };
   // Direct-mapped by where the field stands: a template rarely has more
   // fields in one hot loop, and a collision only costs a search.

@@ -3,6 +3,9 @@
 
 #include "template/execute.hpp"
 
+#include <charconv>
+#include <span>
+
 #include "format/quote.hpp"
 #include "template/eval_value.hpp"
 #include "template/exec_state.hpp"
@@ -145,6 +148,14 @@ void Evaluator::writeValue(const Value& v) {
     case ValueKind::String:
       out_.append(v.asString());
       return;
+    case ValueKind::Int: {
+      // The commonest number goes straight into the output.
+      constexpr std::size_t kMaxIntChars = 20;  // "-9223372036854775808"
+      const std::span<char> room = out_.spare(kMaxIntChars);
+      const char* end = std::to_chars(room.data(), room.data() + room.size(), v.asInt()).ptr;
+      out_.commit(static_cast<std::size_t>(end - room.data()));
+      return;
+    }
     default:
       break;
   }
