@@ -10,7 +10,7 @@
 # maps the page, Wine gives up with status 1, naming the reason only on its
 # error channel (silent under WINEDEBUG=-all).
 #
-#   wine_heap_clash.sh [RUNS]
+#   wine_heap_clash.sh [RUNS [STARTS]]
 #
 # 1. Places the loader's heap over the page on purpose (a preloaded library
 #    moves the program break there; the image is at a fixed place once
@@ -19,11 +19,15 @@
 # 3. Starts a stand-in for the loader (a tiny program linked at 0x7d000000)
 #    RUNS times with and without randomisation, and shows where its heap
 #    starts: the rate at which Wine fails follows.
+# 4. With STARTS, starts Wine itself that many times with randomisation on,
+#    as far as mapping the page (it then finds no program to run), and counts
+#    the starts that fail there: slow, about a minute per thousand.
 # Needs wine, x86_64-w64-mingw32-gcc, gcc and setarch. Exit status 1 when
 # anything is not as described.
 set -uo pipefail
 
 runs=${1:-2000}
+starts=${2:-0}
 work=$(mktemp -d)
 trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 export WINEPREFIX=$work/prefix WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
@@ -143,4 +147,17 @@ for mode in randomised fixed; do
 done
 # The kernel picks the start page uniformly in the GiB above the image.
 printf '   so with randomisation one Wine process in %d clashes\n' $(((1 << 30) / window))
+
+if ((starts > 0)); then
+  echo "4. Wine started $starts times with randomisation"
+  clashes=0
+  for ((i = 1; i <= starts; i++)); do
+    said=$(WINEDEBUG=-all,err+all wine "$work/missing.exe" </dev/null 2>&1)
+    if [[ $said == *"failed to map the shared user data"* ]]; then
+      ((clashes += 1))
+      echo "   start $i: $said"
+    fi
+  done
+  echo "   $clashes of $starts failed at the page"
+fi
 exit $status
