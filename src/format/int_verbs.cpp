@@ -1,6 +1,7 @@
 #include "format/int_verbs.hpp"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "format/padding.hpp"
 #include "format/quote.hpp"
@@ -21,13 +22,40 @@ struct Digits {
   std::string_view view() const { return {text + start, kMaxDigits - start}; }
 };
 
+// `base` is an unsigned or, where it is known when compiled, a constant: a
+// constant divisor divides by multiplying, while dividing by a variable costs
+// tens of cycles per digit.
+template <typename Base>
+void fillDigits(Digits& d, std::uint64_t magnitude, const char* alphabet, Base base) {
+  do {
+    d.text[--d.start] = alphabet[magnitude % base];
+    magnitude /= base;
+  } while (magnitude != 0);
+}
+
+template <unsigned kBase>
+using ConstantBase = std::integral_constant<unsigned, kBase>;
+
 Digits digitsOf(std::uint64_t magnitude, int base, bool upperCase) {
   const char* alphabet = upperCase ? kUpperDigits : kLowerDigits;
   Digits d;
-  do {
-    d.text[--d.start] = alphabet[magnitude % static_cast<unsigned>(base)];
-    magnitude /= static_cast<unsigned>(base);
-  } while (magnitude != 0);
+  switch (base) {
+    case 2:
+      fillDigits(d, magnitude, alphabet, ConstantBase<2>());
+      break;
+    case 8:
+      fillDigits(d, magnitude, alphabet, ConstantBase<8>());
+      break;
+    case 10:
+      fillDigits(d, magnitude, alphabet, ConstantBase<10>());
+      break;
+    case 16:
+      fillDigits(d, magnitude, alphabet, ConstantBase<16>());
+      break;
+    default:
+      fillDigits(d, magnitude, alphabet, static_cast<unsigned>(base));
+      break;
+  }
   return d;
 }
 
