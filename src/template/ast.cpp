@@ -1,6 +1,7 @@
 #include "template/ast.hpp"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "format/quote.hpp"
@@ -140,7 +141,7 @@ void List::push_back(Item item) {
     (last_ == nullptr ? first_ : last_->next) = chunk;
     last_ = chunk;
   }
-  last_->items()[last_->count++] = item;
+  new (last_->items() + last_->count++) Item(item);
 }
 
 std::size_t List::size() const {
