@@ -159,7 +159,9 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
   }
 }
 
-void JsonValueBuilder::addToInnermost(Value&& done, JsonReader& reader) {
+// Inlined: the builder's loop runs it for every token.
+[[gnu::always_inline]] inline void JsonValueBuilder::addToInnermost(Value&& done,
+                                                                    JsonReader& reader) {
   Frame& frame = frames_.back();
   if (frame.isObject) {
     members_.back().value = std::move(done);
@@ -182,12 +184,15 @@ void JsonValueBuilder::spillReals(Frame& frame) {
   frame.holdsReals = false;
 }
 
-Value JsonValueBuilder::text(const JsonReader& reader) {
+// Inlined: the builder's loop runs it for every token.
+[[gnu::always_inline]] inline Value JsonValueBuilder::text(const JsonReader& reader) {
   if (reader.stringIsVerbatim()) return Value::stringView(reader.string(scratch_));
   return Value::string(reader.string(scratch_), arena_);
 }
 
-value::MapKey JsonValueBuilder::memberName(const JsonReader& reader, Frame& frame) {
+// Inlined: the builder's loop runs it for every token.
+[[gnu::always_inline]] inline value::MapKey JsonValueBuilder::memberName(const JsonReader& reader,
+                                                                         Frame& frame) {
   const std::size_t position = this->position(frame);
   if (position == 0) return firstMemberName(reader, frame);
   if (reader.nameWasExpected()) return frame.shape->names[position];
