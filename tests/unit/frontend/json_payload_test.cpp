@@ -183,7 +183,7 @@ TEST(PayloadFromJson, HugeArrayOfNumbersStaysWithinAFewTimesItsText) {
   const Value& list = *result.payload.Vars.get().find("l");
   ASSERT_EQ(list.asList().items.size(), kNumbers);
   EXPECT_EQ(list.asList().items[kNumbers - 1].asFloat(), 7.0);
-  EXPECT_LT(grown, 5 * bytes);
+  EXPECT_LT(grown, 6 * bytes);  // the doubles alone are 4 times the text
 }
 #endif
 
@@ -312,7 +312,8 @@ TEST(JsonNumberToDouble, NearestDoubleWithUnderflowAndOverflow) {
   }
 }
 
-// The short numbers read without the general reader must round exactly as it does.
+// The short numbers read without the general reader must round exactly as it does,
+// from their text and as the reader scans them.
 TEST(JsonNumberToDouble, ShortNumbersAgreeWithTheGeneralReader) {
   std::mt19937_64 random(7);
   for (int i = 0; i < 200000; ++i) {
@@ -331,6 +332,17 @@ TEST(JsonNumberToDouble, ShortNumbersAgreeWithTheGeneralReader) {
     ASSERT_TRUE(d.has_value()) << text;
     ASSERT_EQ(*d, expected) << text;
     ASSERT_EQ(std::signbit(*d), std::signbit(expected)) << text;
+    // The reader gathers the digits as it scans, by words where it can.
+    for (const std::string& document : {text, "[" + text + ",1234567]"}) {
+      JsonReader reader(document);
+      if (document.front() == '[') reader.next();
+      ASSERT_EQ(reader.next(), JsonToken::Number) << document;
+      ASSERT_EQ(reader.number(), text);
+      if (const std::optional<double> small = reader.smallNumber()) {
+        ASSERT_EQ(*small, expected) << text;
+        ASSERT_EQ(std::signbit(*small), std::signbit(expected)) << text;
+      }
+    }
   }
 }
 
