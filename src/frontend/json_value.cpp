@@ -105,12 +105,14 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
     Value done;
     switch (token) {
       case JsonToken::BeginObject:
-        frames_.push_back({true, members_.size()});
+        if (!frames_.empty() && frames_.back().holdsReals) spillReals(frames_.back());
+        frames_.push_back({true, false, members_.size()});
         awaitingMemberValue = false;
         if (lastFirstNameIsPlain_) reader.expectName(lastFirstName_->asString());
         continue;
       case JsonToken::BeginArray:
-        frames_.push_back({false, items_.size(), nullptr, true, reals_.size()});
+        if (!frames_.empty() && frames_.back().holdsReals) spillReals(frames_.back());
+        frames_.push_back({false, true, items_.size()});
         continue;
       case JsonToken::EndObject:
         done = closeObject();
@@ -178,9 +180,9 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
 }
 
 void JsonValueBuilder::spillReals(Frame& frame) {
-  for (std::size_t i = frame.realsBase; i < reals_.size(); ++i)
+  for (std::size_t i = 0; i < reals_.size(); ++i)
     items_.push_back(Value::real(reals_.data()[i]));
-  reals_.cut(frame.realsBase);
+  reals_.cut(0);
   frame.holdsReals = false;
 }
 
@@ -226,24 +228,23 @@ Value JsonValueBuilder::overflowed(std::string_view text, Result& result) {
 Value JsonValueBuilder::closeArray() {
   const Frame frame = frames_.back();
   frames_.pop_back();
-  if (frame.holdsReals && reals_.size() > frame.realsBase) return closeReals(frame.realsBase);
+  if (frame.holdsReals && reals_.size() > 0) return closeReals();
   Value list = Value::listFrom(std::span<Value>(items_).subspan(frame.base), arena_);
   items_.resize(frame.base);
   return list;
 }
 
-// A large array at the bottom of the stack hands its block to the arena
-// instead of being copied: a document that is one huge array of numbers
-// then never holds them twice.
-Value JsonValueBuilder::closeReals(std::size_t base) {
-  const std::size_t count = reals_.size() - base;
-  if (base == 0 && count >= support::PageStack<double>::kMinBlockItems) {
+// A large array hands its block to the arena instead of being copied: a
+// document that is one huge array of numbers never holds them twice.
+Value JsonValueBuilder::closeReals() {
+  const std::size_t count = reals_.size();
+  if (count >= support::PageStack<double>::kMinBlockItems) {
     const support::PageStack<double>::Block block = reals_.release();
     arena_.adopt(block.data, block.bytes);
     return Value::listViewingReals({block.data, count}, arena_);
   }
-  Value list = Value::listOfReals({reals_.data() + base, count}, arena_);
-  reals_.cut(base);
+  Value list = Value::listOfReals({reals_.data(), count}, arena_);
+  reals_.cut(0);
   return list;
 }
 

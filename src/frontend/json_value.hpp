@@ -44,12 +44,13 @@ class JsonValueBuilder {
  private:
   struct Frame {
     bool isObject;
+    // An array whose items so far are all numbers keeps them in reals_. Only
+    // the innermost container can: one that opens inside such an array is
+    // an item of another kind, so the array moves its numbers out first.
+    bool holdsReals;
     std::size_t base;  // index of the first member in members_, or item in items_
     // An object's likely shape, while its names so far have matched it.
     const ObjectShapes::Shape* shape = nullptr;
-    // An array whose items so far are all numbers keeps them in reals_, from here.
-    bool holdsReals = false;
-    std::size_t realsBase = 0;
   };
 
   // Completes the member whose name came last, or adds an item.
@@ -63,7 +64,7 @@ class JsonValueBuilder {
   value::MapKey firstMemberName(const JsonReader& reader, Frame& frame);
   value::Value overflowed(std::string_view text, Result& result);
   value::Value closeArray();
-  value::Value closeReals(std::size_t base);
+  value::Value closeReals();
   value::Value closeObject();
 
   support::Arena& arena_;

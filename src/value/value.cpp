@@ -35,7 +35,7 @@ struct RealsObj : ListObj {
 
 struct SliceObj : ListObj {
   std::size_t capacity = 0;
-  std::size_t start = 0;  // the owner's position of the first item in view
+  ListItems items{static_cast<const Value*>(nullptr), 0};  // within the owner's storage
   ListObj* owner = nullptr;
 };
 
@@ -246,33 +246,14 @@ Value Value::listViewingReals(std::span<const double> reals, support::Arena& are
   return counted(ValueKind::List, obj, &arena);
 }
 
-namespace {
-
-// The items from position `low` on of a list that is not a slice.
-ListItems itemsFrom(const ListObj& list, std::size_t low) {
-  const std::size_t size = list.length - low;
-  if (list.form == ListObj::Form::Reals) {
-    return {static_cast<const RealsObj&>(list).reals + low, size};
-  }
-  return {list.inlineItems() + low, size};
-}
-
-}  // namespace
-
 Value Value::sliceOf(const Value& base, std::size_t low, std::size_t high, std::size_t capacity) {
   auto* from = static_cast<ListObj*>(base.payload_.object);
-  ListObj* owner = from;
-  std::size_t start = low;
-  if (from->form == ListObj::Form::Slice) {
-    const auto* slice = static_cast<SliceObj*>(from);
-    owner = slice->owner;
-    start += slice->start;
-  }
+  ListObj* owner = from->form == ListObj::Form::Slice ? static_cast<SliceObj*>(from)->owner : from;
   ++owner->refs;
   auto* obj = new SliceObj;
   obj->form = ListObj::Form::Slice;
   obj->owner = owner;
-  obj->start = start;
+  obj->items = base.asList().items.window(low, high - low);
   obj->length = high - low;
   obj->capacity = capacity;
   return counted(ValueKind::List, obj, nullptr);
@@ -354,8 +335,7 @@ ListView Value::asList() const {
       break;
   }
   const auto* slice = static_cast<const SliceObj*>(obj);
-  const ListItems all = itemsFrom(*slice->owner, slice->start);
-  return {all.first(slice->length), slice->capacity};
+  return {slice->items, slice->capacity};
 }
 
 std::span<const MapEntry> Value::asMap() const {

@@ -76,12 +76,9 @@ class ListItems {
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   inline Value operator[](std::size_t at) const;
-  // The first `count` elements.
-  ListItems first(std::size_t count) const {
-    ListItems head = *this;
-    head.size_ = count;
-    return head;
-  }
+  // Elements [first, first + count) of the same storage, which may reach
+  // past size() as far as the storage's capacity.
+  inline ListItems window(std::size_t first, std::size_t count) const;
   inline Iterator begin() const;
   inline Iterator end() const;
   // Where the elements are stored; equal for views of the same storage.
@@ -273,6 +270,14 @@ static_assert(sizeof(Value) == 16, "values are copied constantly; keep them smal
 
 Value ListItems::operator[](std::size_t at) const {
   return values_ != nullptr ? values_[at] : Value::real(reals_[at]);
+}
+
+ListItems ListItems::window(std::size_t first, std::size_t count) const {
+  ListItems part = *this;
+  if (values_ != nullptr) part.values_ += first;
+  if (reals_ != nullptr) part.reals_ += first;
+  part.size_ = count;
+  return part;
 }
 
 class ListItems::Iterator {
