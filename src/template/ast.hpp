@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "format/formatter.hpp"
@@ -253,11 +254,15 @@ struct TemplateSet {
   std::string parseName;          // "yml": the name in every location
   std::size_t variableNames = 1;  // distinct variable names, numbered from 0
   std::map<std::string, Definition, std::less<>> definitions;
-  // The nodes of every list, by kind; break and continue are bare nodes.
-  std::deque<ActionNode> actions;
-  std::deque<BranchNode> branches;
-  std::deque<TemplateNode> calls;
-  std::deque<Node> jumps;
+  // The nodes of every list (break and continue are bare nodes), kept and
+  // released in the order they were made, which is about the order their
+  // pipelines were allocated: the allocator frees fastest in that order.
+  std::deque<std::variant<ActionNode, BranchNode, TemplateNode, Node>> nodes;
+
+  template <typename T, typename... Args>
+  T& makeNode(Args&&... args) {
+    return std::get<T>(nodes.emplace_back(std::in_place_type<T>, std::forward<Args>(args)...));
+  }
 
   const Definition* find(std::string_view name) const;
 };

@@ -251,7 +251,7 @@ bool DefinitionParser::action(Element& out) {
     const auto offset = static_cast<std::size_t>(path->data() - context_.set.source.data());
     out.item = Item::fieldAction(offset, path->size());
   } else {
-    out.item = Item::of(context_.set.actions.emplace_back(pos, std::move(pipe)));
+    out.item = Item::of(context_.set.makeNode<ActionNode>(pos, std::move(pipe)));
   }
   return true;
 }
@@ -284,7 +284,7 @@ bool DefinitionParser::control(NodeKind kind, Element& out) {
   const std::size_t knownBefore = variables_.size();
   std::unique_ptr<Pipeline> pipe = pipeline(siteOf(kind));
   if (!pipe) return false;
-  BranchNode& branch = context_.set.branches.emplace_back(kind, pipe->pos);
+  BranchNode& branch = context_.set.makeNode<BranchNode>(kind, pipe->pos);
   branch.pipeline = std::move(pipe);
   const bool isRange = kind == NodeKind::Range;
   if (isRange) ++rangeDepth_;
@@ -328,7 +328,7 @@ bool DefinitionParser::loopControl(const Token& keyword, Element& out) {
   if (rangeDepth_ == 0) {
     return fail(isBreak ? "{{break}} outside {{range}}" : "{{continue}} outside {{range}}");
   }
-  out.item = Item::of(context_.set.jumps.emplace_back(
+  out.item = Item::of(context_.set.makeNode<Node>(
       Node{isBreak ? NodeKind::Break : NodeKind::Continue, keyword.pos}));
   return true;
 }
@@ -344,8 +344,8 @@ bool DefinitionParser::templateCall(Element& out) {
     pipe = pipeline(PipelineSite::Template);
     if (!pipe) return false;
   }
-  out.item =
-      Item::of(context_.set.calls.emplace_back(nameToken.pos, std::move(name), std::move(pipe)));
+  out.item = Item::of(
+      context_.set.makeNode<TemplateNode>(nameToken.pos, std::move(name), std::move(pipe)));
   return true;
 }
 
@@ -364,8 +364,8 @@ bool DefinitionParser::block(Element& out) {
   // Reported by this parser, on the line of the block's own "}}".
   if (end != Marker::End) return fail("unexpected {{else}} in block clause");
   if (!body.addDefinition(name, std::move(list))) return false;
-  out.item =
-      Item::of(context_.set.calls.emplace_back(nameToken.pos, std::move(name), std::move(pipe)));
+  out.item = Item::of(
+      context_.set.makeNode<TemplateNode>(nameToken.pos, std::move(name), std::move(pipe)));
   return true;
 }
 
