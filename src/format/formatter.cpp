@@ -63,9 +63,8 @@ void appendVerbError(std::string& out, char32_t verb, std::string_view what) {
   out += ')';
 }
 
-// Operands from `cursor` on, which no directive used.
+// Operands from `cursor` on, which no directive used; there is at least one.
 void reportExtraOperands(std::string& out, std::span<const Value> operands, std::size_t cursor) {
-  if (cursor >= operands.size()) return;
   out += "%!(EXTRA ";
   for (std::size_t i = cursor; i < operands.size(); ++i) {
     if (i > cursor) out += ", ";
@@ -89,25 +88,26 @@ void settleVerbV(Directive& d) {
   }
 }
 
-}  // namespace
-
 // One printf call: the format is read left to right while a cursor walks the
-// operands. Given a plan to fill, it formats no operand: it writes the text
-// between directives and records each directive that takes an operand.
+// operands. Given a list to record into, it formats no operand: it writes the
+// text between directives and records each directive that takes an operand.
 class PrintfRun {
  public:
   PrintfRun(std::string& out, std::string_view format, std::span<const Value> operands,
-            PrintfPlan* recording = nullptr)
+            std::vector<PlannedDirective>* recording = nullptr)
       : out_(out), format_(format), operands_(operands), recording_(recording) {}
 
-  void run() {
+  // Inlined into each caller, so that the run's state lives in registers.
+  [[gnu::always_inline]] void run() {
     while (pos_ < format_.size()) {
       copyText();
       if (pos_ == format_.size()) break;
       ++pos_;  // the '%'
       if (!formatDirective()) break;
     }
-    if (recording_ == nullptr && !reordered_) reportExtraOperands(out_, operands_, cursor_);
+    const bool unused = cursor_ < operands_.size();  // tested here: the usual case needs no call
+    if (unused && recording_ == nullptr && !reordered_)
+      reportExtraOperands(out_, operands_, cursor_);
   }
 
   // An index or a star makes a directive depend on the operands.
@@ -278,7 +278,7 @@ class PrintfRun {
       out_ += '%';
     } else if (recording_ != nullptr) {
       settleVerbV(d);
-      recording_->directives_.push_back({out_.size(), d});
+      recording_->push_back({out_.size(), d});
     } else if (!goodIndex_) {
       appendVerbError(out_, d.verb, "BADINDEX");
     } else if (cursor_ >= operands_.size()) {
@@ -294,12 +294,14 @@ class PrintfRun {
   std::span<const Value> operands_;
   std::size_t pos_ = 0;
   std::size_t cursor_ = 0;
-  PrintfPlan* recording_;
+  std::vector<PlannedDirective>* recording_;
   bool reordered_ = false;  // operands leaving some unused is then legitimate
   bool starred_ = false;
   bool goodIndex_ = true;
   bool afterIndex_ = false;
 };
+
+}  // namespace
 
 void formatPrint(std::string& out, std::span<const Value> operands) {
   bool previousIsString = false;
@@ -324,7 +326,7 @@ void formatPrintf(std::string& out, std::string_view format, std::span<const Val
 }
 
 PrintfPlan::PrintfPlan(std::string_view format) {
-  PrintfRun reading(text_, format, {}, this);
+  PrintfRun reading(text_, format, {}, &directives_);
   reading.run();
   if (reading.dependsOnOperands()) {
     // Such formats are read again on every call, as they come.
@@ -352,7 +354,7 @@ void PrintfPlan::apply(std::string& out, std::span<const Value> operands) const 
     }
   }
   out.append(text.substr(written));
-  reportExtraOperands(out, operands, cursor);
+  if (cursor < operands.size()) reportExtraOperands(out, operands, cursor);
 }
 
 void appendPercentSForm(std::string& out, const Value& v) {

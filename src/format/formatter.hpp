@@ -32,6 +32,11 @@ void formatPrintf(std::string& out, std::string_view format,
 // text and directives are kept, so a call only formats the operands. A format
 // whose directives pick operands by index or take a width from one ("%[2]d",
 // "%*d") is kept as it is and read on every call.
+struct PlannedDirective {
+  std::size_t textEnd;  // where the literal text before it ends
+  Directive directive;
+};
+
 class PrintfPlan {
  public:
   explicit PrintfPlan(std::string_view format);
@@ -39,11 +44,6 @@ class PrintfPlan {
   void apply(std::string& out, std::span<const value::Value> operands) const;
 
  private:
-  friend class PrintfRun;
-  struct PlannedDirective {
-    std::size_t textEnd;  // where the literal text before it ends in text_
-    Directive directive;
-  };
   std::string text_;  // the literal text, "%%" and error forms already written out
   std::vector<PlannedDirective> directives_;
   bool dynamic_ = false;
