@@ -63,12 +63,21 @@ void appendVerbError(std::string& out, char32_t verb, std::string_view what) {
   out += ')';
 }
 
+// Operands come as values, or as the addresses of values read where they are.
+const Value& operandAt(std::span<const Value> operands, std::size_t i) {
+  return operands[i];
+}
+const Value& operandAt(std::span<const Value* const> operands, std::size_t i) {
+  return *operands[i];
+}
+
 // Operands from `cursor` on, which no directive used; there is at least one.
-void reportExtraOperands(std::string& out, std::span<const Value> operands, std::size_t cursor) {
+template <typename Operands>
+void reportExtraOperands(std::string& out, Operands operands, std::size_t cursor) {
   out += "%!(EXTRA ";
   for (std::size_t i = cursor; i < operands.size(); ++i) {
     if (i > cursor) out += ", ";
-    const Value& operand = operands[i];
+    const Value& operand = operandAt(operands, i);
     if (!operand.isNothing()) {
       out += value::typeName(operand);
       out += '=';
@@ -301,6 +310,25 @@ class PrintfRun {
   bool afterIndex_ = false;
 };
 
+// A fixed plan's text and directives, with each directive's operand formatted.
+template <typename Operands>
+void applyFixedPlan(std::string& out, std::string_view text,
+                    std::span<const PlannedDirective> directives, Operands operands) {
+  std::size_t written = 0;
+  std::size_t cursor = 0;
+  for (const PlannedDirective& planned : directives) {
+    if (planned.textEnd != written) out.append(text.substr(written, planned.textEnd - written));
+    written = planned.textEnd;
+    if (cursor < operands.size()) {
+      appendOperand(out, operandAt(operands, cursor++), planned.directive);
+    } else {
+      appendVerbError(out, planned.directive.verb, "MISSING");
+    }
+  }
+  if (written != text.size()) out.append(text.substr(written));
+  if (cursor < operands.size()) reportExtraOperands(out, operands, cursor);
+}
+
 }  // namespace
 
 void formatPrint(std::string& out, std::span<const Value> operands) {
@@ -341,20 +369,11 @@ void PrintfPlan::apply(std::string& out, std::span<const Value> operands) const 
     formatPrintf(out, text_, operands);
     return;
   }
-  const std::string_view text = text_;
-  std::size_t written = 0;
-  std::size_t cursor = 0;
-  for (const PlannedDirective& planned : directives_) {
-    out.append(text.substr(written, planned.textEnd - written));
-    written = planned.textEnd;
-    if (cursor < operands.size()) {
-      appendOperand(out, operands[cursor++], planned.directive);
-    } else {
-      appendVerbError(out, planned.directive.verb, "MISSING");
-    }
-  }
-  out.append(text.substr(written));
-  if (cursor < operands.size()) reportExtraOperands(out, operands, cursor);
+  applyFixedPlan(out, text_, directives_, operands);
+}
+
+void PrintfPlan::apply(std::string& out, std::span<const Value* const> operands) const {
+  applyFixedPlan(out, text_, directives_, operands);
 }
 
 void appendPercentSForm(std::string& out, const Value& v) {

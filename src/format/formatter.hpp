@@ -42,6 +42,10 @@ class PrintfPlan {
   explicit PrintfPlan(std::string_view format);
   // Exactly what formatPrintf(out, format, operands) appends.
   void apply(std::string& out, std::span<const value::Value> operands) const;
+  // The same with operands given by address, for a plan that is not dynamic.
+  void apply(std::string& out, std::span<const value::Value* const> operands) const;
+  // True when the format is read again on every call.
+  bool dynamic() const { return dynamic_; }
 
  private:
   std::string text_;  // the literal text, "%%" and error forms already written out

@@ -2,6 +2,8 @@
 // parameter classes, the short-circuit of and/or, and the wrapping of a
 // function's failure.
 
+#include <array>
+
 #include "template/eval_value.hpp"
 #include "template/exec_state.hpp"
 #include "value/default_form.hpp"
@@ -80,6 +82,8 @@ bool Evaluator::appendCallText(const Value& dot, const Command& command, const S
   const std::size_t base = args_.size();
   if (command.printfPlan != nullptr) {
     current_.set(args.front());  // the format, a constant that needs no evaluating
+    if (final == nullptr && applyInPlace(dot, *command.printfPlan, args.subspan(1), into))
+      return true;
     if (!pushArgs(dot, signature, args.subspan(1), final, 1)) return false;
     command.printfPlan->apply(into, std::span<const Value>(args_).subspan(base));
   } else {
@@ -88,6 +92,53 @@ bool Evaluator::appendCallText(const Value& dot, const Command& command, const S
   }
   args_.erase(args_.begin() + static_cast<std::ptrdiff_t>(base), args_.end());
   return true;
+}
+
+// printf's operands when each is dot, a literal, a variable or a field path:
+// they are read where they are instead of copied through args_. False, with
+// nothing written, when one needs evaluating or would fail; the general path
+// then runs and reports exactly what it always has.
+bool Evaluator::applyInPlace(const Value& dot, const format::PrintfPlan& plan,
+                             std::span<const Operand> operands, std::string& into) {
+  if (operands.size() > kInPlaceOperands || plan.dynamic()) return false;
+  std::array<const Value*, kInPlaceOperands> found;
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    found[i] = findInPlace(dot, operands[i]);
+    if (found[i] == nullptr) return false;
+  }
+  if (!operands.empty()) current_.set(operands.back());  // as if each had been evaluated
+  plan.apply(into, std::span<const Value* const>(found.data(), operands.size()));
+  return true;
+}
+
+// An operand's value as printf receives it, by address; null when finding it
+// takes more than a lookup or would fail. Nothing (nil or missing) is the nil
+// operand, and a slot's mark does not change how a value is formatted.
+const Value* Evaluator::findInPlace(const Value& dot, const Operand& operand) {
+  const Value* found = &dot;
+  switch (operand.kind) {
+    case OperandKind::Dot:
+      break;
+    case OperandKind::Nil:
+      return &nil_;
+    case OperandKind::Bool:
+    case OperandKind::Number:
+    case OperandKind::String:
+      if (operand.constant.isMissing()) return nullptr;  // a number that overflows int
+      return &operand.constant;
+    case OperandKind::Variable:
+      found = findVariable(operand.variable);
+      if (found == nullptr) return nullptr;
+      [[fallthrough]];
+    case OperandKind::Field:
+      for (const std::string_view name : operand.fields) {
+        if (!stepInto(found, name)) return nullptr;
+      }
+      break;
+    default:
+      return nullptr;
+  }
+  return found->isNothing() ? &nil_ : found;
 }
 
 // Explicit arguments left to right, then the piped value, each prepared by

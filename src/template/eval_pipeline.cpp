@@ -116,13 +116,22 @@ bool Evaluator::resolvePath(const Value& receiver, std::string_view path, const 
 // One field name applied to `at`, which then points at the entry found (a
 // slot) or at a Missing value; a Missing `at` stays so.
 bool Evaluator::fieldStep(const Value*& at, bool& atSlot, std::string_view name, bool hasArgs) {
-  if (at->kind() == ValueKind::Map && !hasArgs) {
-    const Value* entry = entries_.find(*at, name);
-    at = entry != nullptr ? entry : &missing_;
-    atSlot = true;
+  if (!hasArgs && stepInto(at, name)) {
+    atSlot = true;  // once Missing, `at` stays so and never fails
     return true;
   }
   return at->isMissing() || failFieldStep(*at, atSlot, name);
+}
+
+// The step that cannot fail: a map's entry (or a Missing value for a key it
+// lacks), or a Missing `at` left as it is. False for anything else.
+bool Evaluator::stepInto(const Value*& at, std::string_view name) {
+  if (at->kind() == ValueKind::Map) {
+    const Value* entry = entries_.find(*at, name);
+    at = entry != nullptr ? entry : &missing_;
+    return true;
+  }
+  return at->isMissing();
 }
 
 // Why a field cannot be applied to `at`, which is no Missing value.

@@ -25,6 +25,10 @@ namespace yamlgen::tmpl {
 // template nests calls anywhere near this deep.
 inline constexpr int kMaxTemplateDepth = 100000;
 
+// printf operands read in place are counted in a fixed array; calls with
+// more take the general path.
+inline constexpr std::size_t kInPlaceOperands = 8;
+
 inline constexpr std::string_view kStackExhausted = "template nests too deeply: out of stack space";
 
 // How walking an element ended: break and continue travel up to their range.
@@ -95,6 +99,7 @@ class Evaluator {
                      bool hasArgs, const value::Value*& found);
   bool resolvePath(const value::Value& receiver, std::string_view path, const value::Value*& found);
   bool fieldStep(const value::Value*& at, bool& atSlot, std::string_view name, bool hasArgs);
+  bool stepInto(const value::Value*& at, std::string_view name);
   bool failFieldStep(const value::Value& at, bool atSlot, std::string_view name);
   bool evalFieldChain(const value::Value& receiver, std::span<const std::string_view> fields,
                       bool hasArgs, value::Value& result);
@@ -111,6 +116,9 @@ class Evaluator {
                   bool hasFinal);
   bool appendCallText(const value::Value& dot, const Command& command, const Signature& signature,
                       const value::Value* final, TextWriter writer, std::string& into);
+  bool applyInPlace(const value::Value& dot, const format::PrintfPlan& plan,
+                    std::span<const Operand> operands, std::string& into);
+  const value::Value* findInPlace(const value::Value& dot, const Operand& operand);
   bool pushArgs(const value::Value& dot, const Signature& signature, std::span<const Operand> args,
                 const value::Value* final, std::size_t firstPosition = 0);
   bool evalAndOr(const value::Value& dot, bool stopAtTrue, std::span<const Operand> args,
@@ -147,6 +155,7 @@ class Evaluator {
   int depth_ = 0;
   CurrentNode current_;
   const value::Value missing_;  // what a field lookup finds for a key no map holds
+  const value::Value nil_ = value::Value::nil();  // the nil operand of print and printf
   std::string error_;
 };
 

@@ -193,6 +193,14 @@ TEST(FormatPrintf, AFormatReadOnceServesEveryCall) {
       std::string planned = "kept ";
       plan.apply(planned, given);
       EXPECT_EQ(planned, "kept " + expected);
+      if (plan.dynamic()) continue;
+      // The same operands given by address, as the evaluator passes them.
+      std::vector<const Value*> addresses;
+      for (const Value& operand : given)
+        addresses.push_back(&operand);
+      std::string byAddress;
+      plan.apply(byAddress, std::span<const Value* const>(addresses));
+      EXPECT_EQ(byAddress, expected);
     }
   }
 }

@@ -197,6 +197,13 @@ TEST(ExecTest, FunctionCallMechanics) {
           {"{{printf .s}}|{{range .list}}{{printf .}}{{end}}", "x|abc"},
           {"{{print (len .list) .s}}", "3x"},
           {"{{len .list | printf \"%d-%d\" 1}}", "1-3"},
+          // Operands that are dot, literals, variables and field paths are
+          // read in place; nothing of them shows as the nil operand.
+          {"{{$m := .}}{{printf \"%v|%s|%v|%v|%v|%d|%T\" .s $m.s .zz.y .a nil 7 $m.m.a}}",
+           "x|x|<nil>|<nil>|<nil>|7|float64"},
+          {"{{range $i, $e := .list}}{{printf \"%d=%s;\" $i $e}}{{end}}", "0=a;1=b;2=c;"},
+          {"{{printf \"%v%v%v%v%v%v%v%v%v\" 1 2 3 4 5 6 7 8 9}}|{{printf \"%d\" 1 .s}}",
+           "123456789|1%!(EXTRA string=x)"},
       },
       kData);
   expectAll(
@@ -303,6 +310,14 @@ TEST(ExecTest, MessagesNameTheCurrentNode) {
        "yml:1:8: executing \"yml\" at <len>: wrong number of args for len: want 1 got 0"},
       {"{{printf \"%d\" 1 | printf 2}}",
        "yml:1:25: executing \"yml\" at <2>: expected string; found 2"},
+      // printf operands read in place fail exactly as evaluated ones do.
+      {"{{printf \"%d\" 1 .name.first}}",
+       "yml:1:21: executing \"yml\" at <.name.first>: "
+       "can't evaluate field first in type interface {}"},
+      {"{{$x := 1}}{{printf \"%d\" $x.y}}",
+       "yml:1:27: executing \"yml\" at <$x.y>: can't evaluate field y in type int"},
+      {"{{printf \"%d\" .m.k.z}}",
+       "yml:1:16: executing \"yml\" at <.m.k.z>: can't evaluate field z in type interface {}"},
       {"{{call .name 1 2}}",
        "yml:1:2: executing \"yml\" at <call .name 1 2>: error calling call: non-function .name of "
        "type string"},
