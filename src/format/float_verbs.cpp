@@ -170,12 +170,15 @@ bool appendFixedExact(std::string& out, double ax, int precision) {
     return true;
   }
   const std::size_t intDigits = count > fraction ? count - fraction : 0;
-  const std::size_t start = out.size();
-  out.resize(start + std::max<std::size_t>(intDigits, 1) + 1 + fraction, '0');
-  char* to = out.data() + start;
-  to = intDigits > 0 ? std::copy(digits, digits + intDigits, to) : to + 1;
+  // Laid out on the stack and appended in one call: "0.05" is digits "5"
+  // behind a zero, the point and the fraction's leading zeros.
+  char text[sizeof digits + kExactFixedMaxPrecision + 2];
+  char* to = intDigits > 0 ? std::copy(digits, digits + intDigits, text) : text;
+  if (intDigits == 0) *to++ = '0';
   *to++ = '.';
-  std::copy(digits + intDigits, digits + count, to + (fraction - (count - intDigits)));
+  to = std::fill_n(to, fraction - (count - intDigits), '0');
+  to = std::copy(digits + intDigits, digits + count, to);
+  out.append(text, static_cast<std::size_t>(to - text));
   return true;
 }
 

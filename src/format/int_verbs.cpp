@@ -87,6 +87,23 @@ std::size_t minimumDigits(const Directive& d, char sign) {
   return sign != 0 && width > 0 ? width - 1 : width;
 }
 
+// An integer laid out with its fill, which the minus flag puts on the right.
+constexpr std::size_t kShortInteger = 48;
+
+std::size_t layOutInteger(char* start, char sign, std::string_view octal, std::string_view prefix,
+                          std::size_t zeros, std::string_view digits, std::size_t fill,
+                          const Directive& d) {
+  char* to = start;
+  if (!d.minus) to = std::fill_n(to, fill, ' ');
+  if (sign != 0) *to++ = sign;
+  to = std::copy(octal.begin(), octal.end(), to);
+  to = std::copy(prefix.begin(), prefix.end(), to);
+  to = std::fill_n(to, zeros, '0');
+  to = std::copy(digits.begin(), digits.end(), to);
+  if (d.minus) to = std::fill_n(to, fill, ' ');
+  return static_cast<std::size_t>(to - start);
+}
+
 void appendCharacter(std::string& out, std::int64_t value, const Directive& d) {
   const std::size_t start = out.size();
   // %c reads the value as a code point; anything else is U+FFFD.
@@ -122,19 +139,21 @@ void appendInteger(std::string& out, std::uint64_t magnitude, bool negative, Int
   const std::size_t wanted = minimumDigits(d, sign);
   const std::size_t zeros = wanted > digitText.size() ? wanted - digitText.size() : 0;
   const std::string_view prefix = prefixOf(style, d, zeros > 0 || digitText[0] == '0');
-  const std::string_view octal = style.octalPrefix ? "0o" : "";
+  const std::string_view octal = style.octalPrefix ? std::string_view("0o") : std::string_view();
   const std::size_t length =
       (sign != 0 ? 1 : 0) + octal.size() + prefix.size() + zeros + digitText.size();
   const std::size_t fill = fillNeeded(length, d);
-  // Sized once and written in place: integers are the commonest directive.
+  // Integers are the commonest directive: a short one is laid out on the
+  // stack and appended in one call; a long one is written in place.
+  if (length + fill <= kShortInteger) {
+    char text[kShortInteger];
+    const std::size_t size = layOutInteger(text, sign, octal, prefix, zeros, digitText, fill, d);
+    out.append(text, size);
+    return;
+  }
   const std::size_t start = out.size();
-  out.resize(start + length + fill, ' ');
-  char* to = out.data() + start + (d.minus ? 0 : fill);
-  if (sign != 0) *to++ = sign;
-  to = std::copy(octal.begin(), octal.end(), to);
-  to = std::copy(prefix.begin(), prefix.end(), to);
-  to = std::fill_n(to, zeros, '0');
-  std::copy(digitText.begin(), digitText.end(), to);
+  out.resize(start + length + fill);
+  layOutInteger(out.data() + start, sign, octal, prefix, zeros, digitText, fill, d);
 }
 
 bool appendIntVerb(std::string& out, const value::Value& v, const Directive& d) {

@@ -65,6 +65,12 @@ TEST(IntDirectives, Layout) {
       {"%.2v", {I(5)}, "05"},
       {"%#v", {I(-5)}, "-5"},
       {"%#5v|", {I(5)}, "    5|"},
+      // Short results are laid out on the stack, long ones in place: both sides.
+      {"%48d", {I(-7)}, std::string(46, ' ') + "-7"},
+      {"%-49d|", {I(7)}, "7" + std::string(48, ' ') + "|"},
+      {"%049d", {I(-7)}, "-" + std::string(47, '0') + "7"},
+      {"%.50d", {I(7)}, std::string(49, '0') + "7"},
+      {"%#70b", {I(kMinInt)}, std::string(3, ' ') + "-0b1" + std::string(63, '0')},
   });
 }
 
