@@ -1,6 +1,7 @@
 #include "format/int_verbs.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 #include "format/padding.hpp"
@@ -13,13 +14,25 @@ namespace {
 constexpr char kLowerDigits[] = "0123456789abcdef";
 constexpr char kUpperDigits[] = "0123456789ABCDEF";
 
-// Enough for 64 binary digits.
-constexpr std::size_t kMaxDigits = 64;
+// Enough for 64 binary digits with a sign, a prefix and some zeros or fill
+// in front: most integers are laid out whole here and appended in one call.
+constexpr std::size_t kLayoutRoom = 128;
 
+// Text written from the end backwards: the digits, then what goes before them.
 struct Digits {
-  char text[kMaxDigits];
-  std::size_t start = kMaxDigits;
-  std::string_view view() const { return {text + start, kMaxDigits - start}; }
+  char text[kLayoutRoom];
+  std::size_t start = kLayoutRoom;
+  std::string_view view() const { return {text + start, kLayoutRoom - start}; }
+  void prepend(std::string_view part) {
+    if (part.empty()) return;  // the usual case, with no call
+    start -= part.size();
+    std::memcpy(text + start, part.data(), part.size());
+  }
+  void prepend(std::size_t count, char c) {
+    if (count == 0) return;
+    start -= count;
+    std::memset(text + start, c, count);
+  }
 };
 
 // `base` is an unsigned or, where it is known when compiled, a constant: a
@@ -87,23 +100,6 @@ std::size_t minimumDigits(const Directive& d, char sign) {
   return sign != 0 && width > 0 ? width - 1 : width;
 }
 
-// An integer laid out with its fill, which the minus flag puts on the right.
-constexpr std::size_t kShortInteger = 48;
-
-std::size_t layOutInteger(char* start, char sign, std::string_view octal, std::string_view prefix,
-                          std::size_t zeros, std::string_view digits, std::size_t fill,
-                          const Directive& d) {
-  char* to = start;
-  if (!d.minus) to = std::fill_n(to, fill, ' ');
-  if (sign != 0) *to++ = sign;
-  to = std::copy(octal.begin(), octal.end(), to);
-  to = std::copy(prefix.begin(), prefix.end(), to);
-  to = std::fill_n(to, zeros, '0');
-  to = std::copy(digits.begin(), digits.end(), to);
-  if (d.minus) to = std::fill_n(to, fill, ' ');
-  return static_cast<std::size_t>(to - start);
-}
-
 void appendCharacter(std::string& out, std::int64_t value, const Directive& d) {
   const std::size_t start = out.size();
   // %c reads the value as a code point; anything else is U+FFFD.
@@ -133,27 +129,34 @@ void appendInteger(std::string& out, std::uint64_t magnitude, bool negative, Int
     out.append(fillNeeded(0, d), ' ');
     return;
   }
-  const Digits digits = digitsOf(magnitude, style.base, style.upperCase);
-  const std::string_view digitText = digits.view();
+  Digits digits = digitsOf(magnitude, style.base, style.upperCase);
+  const std::size_t digitCount = digits.view().size();
   const char sign = signOf(negative, d);
   const std::size_t wanted = minimumDigits(d, sign);
-  const std::size_t zeros = wanted > digitText.size() ? wanted - digitText.size() : 0;
-  const std::string_view prefix = prefixOf(style, d, zeros > 0 || digitText[0] == '0');
+  const std::size_t zeros = wanted > digitCount ? wanted - digitCount : 0;
+  const std::string_view prefix = prefixOf(style, d, zeros > 0 || digits.view()[0] == '0');
   const std::string_view octal = style.octalPrefix ? std::string_view("0o") : std::string_view();
   const std::size_t length =
-      (sign != 0 ? 1 : 0) + octal.size() + prefix.size() + zeros + digitText.size();
+      (sign != 0 ? 1 : 0) + octal.size() + prefix.size() + zeros + digitCount;
   const std::size_t fill = fillNeeded(length, d);
-  // Integers are the commonest directive: a short one is laid out on the
-  // stack and appended in one call; a long one is written in place.
-  if (length + fill <= kShortInteger) {
-    char text[kShortInteger];
-    const std::size_t size = layOutInteger(text, sign, octal, prefix, zeros, digitText, fill, d);
-    out.append(text, size);
-    return;
+  const std::size_t leftFill = d.minus ? 0 : fill;
+  if (length + leftFill > kLayoutRoom) {
+    // Only a wide width or precision gets here.
+    out.append(leftFill, ' ');
+    if (sign != 0) out += sign;
+    out += octal;
+    out += prefix;
+    out.append(zeros, '0');
+    out += digits.view();
+  } else {
+    digits.prepend(zeros, '0');
+    digits.prepend(prefix);
+    digits.prepend(octal);
+    if (sign != 0) digits.text[--digits.start] = sign;
+    digits.prepend(leftFill, ' ');
+    out += digits.view();
   }
-  const std::size_t start = out.size();
-  out.resize(start + length + fill);
-  layOutInteger(out.data() + start, sign, octal, prefix, zeros, digitText, fill, d);
+  if (d.minus) out.append(fill, ' ');
 }
 
 bool appendIntVerb(std::string& out, const value::Value& v, const Directive& d) {

@@ -65,12 +65,15 @@ TEST(IntDirectives, Layout) {
       {"%.2v", {I(5)}, "05"},
       {"%#v", {I(-5)}, "-5"},
       {"%#5v|", {I(5)}, "    5|"},
-      // Short results are laid out on the stack, long ones in place: both sides.
-      {"%48d", {I(-7)}, std::string(46, ' ') + "-7"},
-      {"%-49d|", {I(7)}, "7" + std::string(48, ' ') + "|"},
-      {"%049d", {I(-7)}, "-" + std::string(47, '0') + "7"},
-      {"%.50d", {I(7)}, std::string(49, '0') + "7"},
+      // Results up to 128 bytes are laid out whole before they are
+      // appended, longer ones piece by piece: both sides, both fills.
+      {"%128d", {I(-7)}, std::string(126, ' ') + "-7"},
+      {"%129d", {I(-7)}, std::string(127, ' ') + "-7"},
+      {"%-129d|", {I(7)}, "7" + std::string(128, ' ') + "|"},
+      {"%0129d", {I(-7)}, "-" + std::string(127, '0') + "7"},
+      {"%.130d", {I(7)}, std::string(129, '0') + "7"},
       {"%#70b", {I(kMinInt)}, std::string(3, ' ') + "-0b1" + std::string(63, '0')},
+      {"%#-130O|", {I(kMinInt)}, "-0o01" + std::string(21, '0') + std::string(104, ' ') + "|"},
   });
 }
 
