@@ -92,6 +92,17 @@ void BM_RangeWithVariables(benchmark::State& state) {
 }
 BENCHMARK(BM_RangeWithVariables)->Unit(benchmark::kMillisecond);
 
+// printf actions whose operands are a variable and a variable's field: the
+// shape of a report line.
+void BM_RangeOfPrintf(benchmark::State& state) {
+  const Value data = serviceList(kElements);
+  executeRepeatedly(state,
+                    "{{range $i, $s := .services}}{{printf \"%5d\" $i}} "
+                    "{{printf \"%.2f\" $s.port}}\n{{end}}",
+                    data, 2 * static_cast<std::int64_t>(kElements));
+}
+BENCHMARK(BM_RangeOfPrintf)->Unit(benchmark::kMillisecond);
+
 // A template that calls itself until the depth limit stops it: 100,000
 // nested calls, then the error.
 void BM_DepthLimit(benchmark::State& state) {
