@@ -82,8 +82,7 @@ bool Evaluator::appendCallText(const Value& dot, const Command& command, const S
   const std::size_t base = args_.size();
   if (command.printfPlan != nullptr) {
     current_.set(args.front());  // the format, a constant that needs no evaluating
-    if (final == nullptr && applyInPlace(dot, *command.printfPlan, args.subspan(1), into))
-      return true;
+    if (applyInPlace(dot, *command.printfPlan, args.subspan(1), final, into)) return true;
     if (!pushArgs(dot, signature, args.subspan(1), final, 1)) return false;
     command.printfPlan->apply(into, std::span<const Value>(args_).subspan(base));
   } else {
@@ -94,20 +93,24 @@ bool Evaluator::appendCallText(const Value& dot, const Command& command, const S
   return true;
 }
 
-// printf's operands when each is dot, a literal, a variable or a field path:
-// they are read where they are instead of copied through args_. False, with
-// nothing written, when one needs evaluating or would fail; the general path
-// then runs and reports exactly what it always has.
+// printf's operands when each is dot, a literal, a variable or a field path,
+// and the piped value if there is one: they are read where they are instead
+// of copied through args_. False, with nothing written, when one needs
+// evaluating or would fail; the general path then runs and reports exactly
+// what it always has.
 bool Evaluator::applyInPlace(const Value& dot, const format::PrintfPlan& plan,
-                             std::span<const Operand> operands, std::string& into) {
-  if (operands.size() > kInPlaceOperands || plan.dynamic()) return false;
+                             std::span<const Operand> operands, const Value* final,
+                             std::string& into) {
+  const std::size_t count = operands.size() + (final != nullptr ? 1 : 0);
+  if (count > kInPlaceOperands || plan.dynamic()) return false;
   std::array<const Value*, kInPlaceOperands> found;
   for (std::size_t i = 0; i < operands.size(); ++i) {
     found[i] = findInPlace(dot, operands[i]);
     if (found[i] == nullptr) return false;
   }
+  if (final != nullptr) found[operands.size()] = final->isNothing() ? &nil_ : final;
   if (!operands.empty()) current_.set(operands.back());  // as if each had been evaluated
-  plan.apply(into, std::span<const Value* const>(found.data(), operands.size()));
+  plan.apply(into, std::span<const Value* const>(found.data(), count));
   return true;
 }
 

@@ -117,7 +117,8 @@ class Evaluator {
   bool appendCallText(const value::Value& dot, const Command& command, const Signature& signature,
                       const value::Value* final, TextWriter writer, std::string& into);
   bool applyInPlace(const value::Value& dot, const format::PrintfPlan& plan,
-                    std::span<const Operand> operands, std::string& into);
+                    std::span<const Operand> operands, const value::Value* final,
+                    std::string& into);
   const value::Value* findInPlace(const value::Value& dot, const Operand& operand);
   bool pushArgs(const value::Value& dot, const Signature& signature, std::span<const Operand> args,
                 const value::Value* final, std::size_t firstPosition = 0);

@@ -202,6 +202,8 @@ TEST(ExecTest, FunctionCallMechanics) {
           {"{{$m := .}}{{printf \"%v|%s|%v|%v|%v|%d|%T\" .s $m.s .zz.y .a nil 7 $m.m.a}}",
            "x|x|<nil>|<nil>|<nil>|7|float64"},
           {"{{range $i, $e := .list}}{{printf \"%d=%s;\" $i $e}}{{end}}", "0=a;1=b;2=c;"},
+          {"{{.a | printf \"%v %v\" .s}}|{{.zz | printf \"%T\"}}|{{.m.a | printf \"%.1f\"}}",
+           "x <nil>|<nil>|3.0"},
           {"{{printf \"%v%v%v%v%v%v%v%v%v\" 1 2 3 4 5 6 7 8 9}}|{{printf \"%d\" 1 .s}}",
            "123456789|1%!(EXTRA string=x)"},
       },
