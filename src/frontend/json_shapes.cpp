@@ -33,8 +33,8 @@ std::size_t ObjectShapes::slotOf(std::uintptr_t firstName) {
   return (firstName >> 4) % kSlots;
 }
 
-const ObjectShapes::Shape* ObjectShapes::find(const MapKey& first) const {
-  const Shape& shape = shapes_[slotOf(first.identity())];
+ObjectShapes::Shape* ObjectShapes::find(const MapKey& first) {
+  Shape& shape = shapes_[slotOf(first.identity())];
   if (shape.names.empty() || shape.names.front().identity() != first.identity()) return nullptr;
   return &shape;
 }
@@ -46,11 +46,11 @@ const MapKey* ObjectShapes::nameAt(const Shape& shape, std::size_t position,
   return sameShortText(name.asString(), text) ? &name : nullptr;
 }
 
-value::Value ObjectShapes::build(std::span<MapEntry> members, const Shape* guess,
-                                 support::Arena& arena) {
+value::Value ObjectShapes::build(std::span<MapEntry> members, Shape* guess, support::Arena& arena) {
   const std::size_t count = members.size();
   if (count == 0 || count > kMaxMembers) return value::Value::mapFrom(members, arena);
   if (guess != nullptr && hasNames(*guess, members)) {
+    guess->confirmed = true;
     return value::Value::mapFromSorted(members, std::span(guess->order).first(count), arena);
   }
   std::array<std::uintptr_t, kMaxMembers> names{};
@@ -65,12 +65,15 @@ value::Value ObjectShapes::build(std::span<MapEntry> members, const Shape* guess
 void ObjectShapes::remember(std::span<const std::uintptr_t> names,
                             std::span<const MapEntry> sorted) {
   Shape& shape = shapes_[slotOf(names.front())];
+  if (shape.inUse > 0) return;
   shape.names.clear();
+  shape.confirmed = false;
   for (std::size_t i = 0; i < names.size(); ++i) {
     for (std::size_t k = 0; k < sorted.size(); ++k) {
       if (sorted[k].key.identity() != names[i]) continue;
       shape.names.push_back(sorted[k].key);
       shape.order[k] = static_cast<std::uint8_t>(i);
+      shape.slots[i] = static_cast<std::uint8_t>(k);
       const std::string_view text = sorted[k].key.asString();
       shape.plainNames[i] = isPlain(text) ? text : std::string_view();
     }

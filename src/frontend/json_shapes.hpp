@@ -23,6 +23,14 @@ class ObjectShapes {
   struct Shape {
     std::vector<value::MapKey> names;               // in document order
     std::array<std::uint8_t, kMaxMembers> order{};  // positions in `names`, in key order
+    std::array<std::uint8_t, kMaxMembers> slots{};  // the key-order slot of each of `names`
+    // Whether an object after the one that set the shape had it too: only
+    // then is the next one worth building in place, as a guess that fails
+    // leaves its room in the arena unused.
+    bool confirmed = false;
+    // The open objects being built in place with this shape, which rely on
+    // it staying as it is: a new shape for its slot is not remembered then.
+    std::uint32_t inUse = 0;
     // The names with no quote, backslash or control byte, as written in a
     // document; empty views for the others.
     std::array<std::string_view, kMaxMembers> plainNames{};
@@ -31,7 +39,7 @@ class ObjectShapes {
   ObjectShapes() : shapes_(kSlots) {}
 
   // The shape last seen for objects whose first member is `first`, or nullptr.
-  const Shape* find(const value::MapKey& first) const;
+  Shape* find(const value::MapKey& first);
 
   // The name at `position` of `shape` when it reads `text`, else nullptr.
   static const value::MapKey* nameAt(const Shape& shape, std::size_t position,
@@ -48,9 +56,9 @@ class ObjectShapes {
   }
 
   // The map of `members`, given in document order. When `guess` has exactly
-  // these names, its order is used; otherwise the members are sorted and
-  // their shape remembered.
-  value::Value build(std::span<value::MapEntry> members, const Shape* guess, support::Arena& arena);
+  // these names, its order is used and it is confirmed; otherwise the members
+  // are sorted and their shape remembered.
+  value::Value build(std::span<value::MapEntry> members, Shape* guess, support::Arena& arena);
 
  private:
   // Slots of the direct-mapped table of shapes, by first member; a power of two.

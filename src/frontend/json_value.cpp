@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -96,6 +97,10 @@ std::optional<double> jsonNumberToDouble(std::string_view text) {
 
 JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken first) {
   Result result;
+  // A document that ended in an error may have left objects open in place.
+  for (const Frame& frame : frames_) {
+    if (frame.inPlace) --frame.shape->inUse;
+  }
   frames_.clear();
   members_.clear();
   items_.clear();
@@ -106,13 +111,13 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
     switch (token) {
       case JsonToken::BeginObject:
         if (!frames_.empty() && frames_.back().holdsReals) spillReals(frames_.back());
-        frames_.push_back({true, false, members_.size()});
+        frames_.emplace_back(true, false, members_.size());
         awaitingMemberValue = false;
         if (lastFirstNameIsPlain_) reader.expectName(lastFirstName_->asString());
         continue;
       case JsonToken::BeginArray:
         if (!frames_.empty() && frames_.back().holdsReals) spillReals(frames_.back());
-        frames_.push_back({false, true, items_.size()});
+        frames_.emplace_back(false, true, items_.size());
         continue;
       case JsonToken::EndObject:
         done = closeObject();
@@ -122,7 +127,7 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
         break;
       case JsonToken::String:
         if (!awaitingMemberValue && frames_.back().isObject) {
-          members_.push_back({memberName(reader, frames_.back()), Value()});
+          takeMemberName(reader, frames_.back());
           awaitingMemberValue = true;
           continue;
         }
@@ -166,7 +171,13 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
                                                                     JsonReader& reader) {
   Frame& frame = frames_.back();
   if (frame.isObject) {
-    members_.back().value = std::move(done);
+    if (frame.inPlace) {
+      const std::size_t at = frame.placed - 1u;
+      new (&frame.entries[frame.shape->slots[at]])
+          MapEntry{frame.shape->names[at], std::move(done)};
+    } else {
+      members_.back().value = std::move(done);
+    }
     // The shape says which name comes next; the reader need not scan it.
     if (frame.shape != nullptr) {
       if (const std::string_view* next = ObjectShapes::plainNameAt(*frame.shape, position(frame))) {
@@ -193,10 +204,27 @@ void JsonValueBuilder::spillReals(Frame& frame) {
 }
 
 // Inlined: the builder's loop runs it for every token.
-[[gnu::always_inline]] inline value::MapKey JsonValueBuilder::memberName(const JsonReader& reader,
-                                                                         Frame& frame) {
+[[gnu::always_inline]] inline void JsonValueBuilder::takeMemberName(const JsonReader& reader,
+                                                                    Frame& frame) {
+  if (frame.inPlace) {
+    if (reader.nameWasExpected() ||
+        ObjectShapes::nameAt(*frame.shape, frame.placed, reader.string(scratch_)) != nullptr) {
+      ++frame.placed;
+      return;
+    }
+    leaveInPlace(frame);
+  }
   const std::size_t position = this->position(frame);
-  if (position == 0) return firstMemberName(reader, frame);
+  if (position == 0) {
+    takeFirstMemberName(reader, frame);
+    return;
+  }
+  members_.push_back({laterMemberName(reader, frame, position), Value()});
+}
+
+// Inlined: the builder's loop runs it for every token.
+[[gnu::always_inline]] inline value::MapKey JsonValueBuilder::laterMemberName(
+    const JsonReader& reader, Frame& frame, std::size_t position) {
   if (reader.nameWasExpected()) return frame.shape->names[position];
   const std::string_view text = reader.string(scratch_);
   if (frame.shape != nullptr) {
@@ -210,13 +238,30 @@ void JsonValueBuilder::spillReals(Frame& frame) {
 
 // An object's first name picks its likely shape. Objects in a row, as the
 // records of an array are, mostly start with the same name.
-value::MapKey JsonValueBuilder::firstMemberName(const JsonReader& reader, Frame& frame) {
+void JsonValueBuilder::takeFirstMemberName(const JsonReader& reader, Frame& frame) {
   if (!reader.nameWasExpected()) {
     lastFirstName_ = names_.key(reader.string(scratch_));
     lastFirstNameIsPlain_ = ObjectShapes::isPlain(lastFirstName_->asString());
   }
   frame.shape = shapes_.find(*lastFirstName_);
-  return *lastFirstName_;
+  if (frame.shape != nullptr && frame.shape->confirmed) {
+    frame.entries = Value::reserveMapEntries(frame.shape->names.size(), arena_);
+    frame.inPlace = true;
+    frame.placed = 1;
+    ++frame.shape->inUse;
+    return;
+  }
+  members_.push_back({*lastFirstName_, Value()});
+}
+
+void JsonValueBuilder::leaveInPlace(Frame& frame) {
+  MapEntry* const entries = frame.entries;
+  frame.base = members_.size();
+  for (std::size_t i = 0; i < frame.placed; ++i)
+    members_.push_back(std::move(entries[frame.shape->slots[i]]));
+  frame.inPlace = false;
+  --frame.shape->inUse;
+  frame.shape = nullptr;
 }
 
 // A number beyond the range of a double is put in as Nil.
@@ -249,6 +294,15 @@ Value JsonValueBuilder::closeReals() {
 }
 
 Value JsonValueBuilder::closeObject() {
+  if (Frame& open = frames_.back(); open.inPlace) {
+    if (open.placed == open.shape->names.size()) {
+      --open.shape->inUse;
+      Value map = Value::mapInPlace(open.entries, open.placed, arena_);
+      frames_.pop_back();
+      return map;
+    }
+    leaveInPlace(open);  // it ended early
+  }
   const Frame frame = frames_.back();
   frames_.pop_back();
   const std::size_t base = frame.base;

@@ -3,6 +3,7 @@
 // true and false Bool, null Nil, arrays List and objects Map.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,25 +44,43 @@ class JsonValueBuilder {
 
  private:
   struct Frame {
+    Frame(bool isObject, bool holdsReals, std::size_t base)
+        : isObject(isObject), holdsReals(holdsReals), base(base) {}
+
     bool isObject;
     // An array whose items so far are all numbers keeps them in reals_. Only
     // the innermost container can: one that opens inside such an array is
     // an item of another kind, so the array moves its numbers out first.
     bool holdsReals;
-    std::size_t base;  // index of the first member in members_, or item in items_
+    // An object of a confirmed shape is built straight into its map: each
+    // member goes into its key-order slot of `entries` as its value arrives.
+    bool inPlace = false;
+    std::uint8_t placed = 0;  // in place: the names read so far
+    union {
+      std::size_t base;  // index of the first member in members_, or item in items_
+      value::MapEntry* entries;
+    };
     // An object's likely shape, while its names so far have matched it.
-    const ObjectShapes::Shape* shape = nullptr;
+    ObjectShapes::Shape* shape = nullptr;
   };
+  // Deep nesting keeps a frame per level; larger frames cost page faults.
+  static_assert(sizeof(Frame) <= 3 * sizeof(std::size_t));
 
   // Completes the member whose name came last, or adds an item.
   void addToInnermost(value::Value&& done, JsonReader& reader);
   // The index in its object of the member after those read so far.
-  std::size_t position(const Frame& frame) const { return members_.size() - frame.base; }
+  std::size_t position(const Frame& frame) const {
+    return frame.inPlace ? frame.placed : members_.size() - frame.base;
+  }
   // Moves an array's numbers so far onto items_, as it gets another kind of item.
   void spillReals(Frame& frame);
   value::Value text(const JsonReader& reader);
-  value::MapKey memberName(const JsonReader& reader, Frame& frame);
-  value::MapKey firstMemberName(const JsonReader& reader, Frame& frame);
+  void takeMemberName(const JsonReader& reader, Frame& frame);
+  value::MapKey laterMemberName(const JsonReader& reader, Frame& frame, std::size_t position);
+  void takeFirstMemberName(const JsonReader& reader, Frame& frame);
+  // Moves the members of an object built in place so far onto members_, as
+  // its names stray from its shape.
+  void leaveInPlace(Frame& frame);
   value::Value overflowed(std::string_view text, Result& result);
   value::Value closeArray();
   value::Value closeReals();

@@ -310,6 +310,20 @@ Value Value::mapFromSorted(std::span<MapEntry> entries, std::span<const std::uin
   return counted(ValueKind::Map, obj, &arena);
 }
 
+MapEntry* Value::reserveMapEntries(std::size_t capacity, support::Arena& arena) {
+  return detail::allocateWithItems<MapObj, MapEntry>(capacity, &arena)->entries();
+}
+
+Value Value::mapInPlace(MapEntry* entries, std::size_t count, support::Arena& arena) {
+  // The entries follow their header (see MapObj).
+  auto* obj = reinterpret_cast<MapObj*>(reinterpret_cast<char*>(entries) - sizeof(MapObj));
+  obj->count = count;
+  assert(std::adjacent_find(entries, entries + count, [](const MapEntry& a, const MapEntry& b) {
+           return !keyLess(a, b);
+         }) == entries + count);
+  return counted(ValueKind::Map, obj, &arena);
+}
+
 Value Value::map(std::vector<MapEntry> entries) {
   return mapFrom(entries);
 }

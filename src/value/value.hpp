@@ -168,6 +168,11 @@ class Value {
   // The same, moving entries[order[0]], entries[order[1]], ... in that order.
   static Value mapFromSorted(std::span<MapEntry> entries, std::span<const std::uint8_t> order,
                              support::Arena& arena);
+  // Room in `arena` for a map of up to `capacity` entries, for a caller that
+  // constructs them in place, in key order with no key repeated; mapInPlace
+  // then makes the map of the first `count` of them.
+  static MapEntry* reserveMapEntries(std::size_t capacity, support::Arena& arena);
+  static Value mapInPlace(MapEntry* entries, std::size_t count, support::Arena& arena);
   static Value list(std::vector<Value> items) { return listFrom(items); }
   // Elements [low, high) of `base` (a List) sharing its storage; the new list
   // can see up to `capacity` positions of the base's storage.

@@ -214,6 +214,20 @@ TEST(PayloadFromJson, ObjectsOfRecurringShapesStaySorted) {
        "[map[ab:1 c:2] map[a:3 c:4] map[ab:5 cd:6] map[ab:7 c:8]]"},
       {R"([{"a\"b":1,"c\\":2},{"a\"b":3,"c\\":4}])", R"([map[a"b:1 c\:2] map[a"b:3 c\:4]])"},
       {R"([{"é":1,"ü":2},{"é":3,"ü":4}])", "[map[é:1 ü:2] map[é:3 ü:4]]"},
+      // From the third object of a shape on, members go straight into their
+      // map; objects that then stray from the shape (another name, one
+      // more, one fewer, a repeated one) must come out as any other.
+      {R"([{"a":1,"b":2},{"a":3,"b":4},{"a":5,"b":6},{"a":7,"c":8},{"a":9,"b":10}])",
+       "[map[a:1 b:2] map[a:3 b:4] map[a:5 b:6] map[a:7 c:8] map[a:9 b:10]]"},
+      {R"([{"z":1,"y":2},{"z":3,"y":4},{"z":5,"y":6,"x":7},{"z":8},{"z":9,"y":10}])",
+       "[map[y:2 z:1] map[y:4 z:3] map[x:7 y:6 z:5] map[z:8] map[y:10 z:9]]"},
+      {R"([{"k":1,"j":2},{"k":3,"j":4},{"k":5,"k":6},{"k":7,"j":8,"k":9},{"k":10,"j":11}])",
+       "[map[j:2 k:1] map[j:4 k:3] map[k:6] map[j:8 k:9] map[j:11 k:10]]"},
+      // An inner object of the same first name strays while the outer one
+      // is built in place with the shape they share.
+      {R"([{"id":1,"c":2},{"id":3,"c":4},{"id":5,"c":{"id":6,"z":7}},{"id":8,"c":{"id":9,"c":10}},{"id":11,"c":12}])",
+       "[map[c:2 id:1] map[c:4 id:3] map[c:map[id:6 z:7] id:5] map[c:map[c:10 id:9] id:8] "
+       "map[c:12 id:11]]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
@@ -232,6 +246,8 @@ TEST(PayloadFromJson, ObjectsOfRecurringShapesStaySorted) {
        R"(":2}])",
        "invalid character '\\x01' in string literal"},
       {R"([{"a":1},{"a")", "invalid character '}' after object key"},
+      {R"([{"a":1,"b":2},{"a":1,"b":2},{"a":1,"b":[2,}])",
+       "invalid character '}' looking for beginning of value"},
   };
   for (const auto& e : errors) {
     SCOPED_TRACE(e.json);
