@@ -70,8 +70,10 @@ class ListItems {
  public:
   class Iterator;
 
-  ListItems(const Value* values, std::size_t size) : values_(values), size_(size) {}
-  ListItems(const double* reals, std::size_t size) : reals_(reals), size_(size) {}
+  ListItems(const Value* values, std::size_t size)
+      : tagged_(reinterpret_cast<std::uintptr_t>(values)), size_(size) {}
+  ListItems(const double* reals, std::size_t size)
+      : tagged_(reinterpret_cast<std::uintptr_t>(reals) | kRealsTag), size_(size) {}
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -82,15 +84,21 @@ class ListItems {
   inline Iterator begin() const;
   inline Iterator end() const;
   // Where the elements are stored; equal for views of the same storage.
-  const void* storage() const {
-    return values_ != nullptr ? static_cast<const void*>(values_) : reals_;
-  }
+  const void* storage() const { return reinterpret_cast<const void*>(tagged_ & ~kRealsTag); }
 
  private:
-  const Value* values_ = nullptr;
-  const double* reals_ = nullptr;
+  // The storage's address, with the low bit set for doubles: both kinds are
+  // at least 8-byte aligned, and two words keep views as cheap as a span.
+  static constexpr std::uintptr_t kRealsTag = 1;
+  bool holdsReals() const { return (tagged_ & kRealsTag) != 0; }
+  const Value* values() const { return reinterpret_cast<const Value*>(tagged_); }
+  const double* reals() const { return reinterpret_cast<const double*>(tagged_ & ~kRealsTag); }
+
+  std::uintptr_t tagged_;
   std::size_t size_;
 };
+
+static_assert(sizeof(ListItems) == 2 * sizeof(void*), "list views are copied constantly");
 
 // A read-only view of a list's elements, plus the capacity that only `slice` uses.
 struct ListView {
@@ -274,13 +282,12 @@ class Value {
 static_assert(sizeof(Value) == 16, "values are copied constantly; keep them small");
 
 Value ListItems::operator[](std::size_t at) const {
-  return values_ != nullptr ? values_[at] : Value::real(reals_[at]);
+  return holdsReals() ? Value::real(reals()[at]) : values()[at];
 }
 
 ListItems ListItems::window(std::size_t first, std::size_t count) const {
   ListItems part = *this;
-  if (values_ != nullptr) part.values_ += first;
-  if (reals_ != nullptr) part.reals_ += first;
+  part.tagged_ += first * (holdsReals() ? sizeof(double) : sizeof(Value));
   part.size_ = count;
   return part;
 }
