@@ -259,6 +259,8 @@ void JsonValueBuilder::leaveInPlace(Frame& frame) {
   frame.base = members_.size();
   for (std::size_t i = 0; i < frame.placed; ++i)
     members_.push_back(std::move(entries[frame.shape->slots[i]]));
+  // A record of flat members has put nothing in the arena after its room.
+  Value::unreserveMapEntries(entries, frame.shape->names.size(), arena_);
   frame.inPlace = false;
   --frame.shape->inUse;
   frame.shape = nullptr;

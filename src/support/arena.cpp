@@ -43,4 +43,8 @@ void* Arena::allocate(std::size_t bytes) {
   return result;
 }
 
+void Arena::giveBack(void* at, std::size_t bytes) {
+  if (static_cast<char*>(at) + roundUp(bytes, kAlignment) == next_) next_ = static_cast<char*>(at);
+}
+
 }  // namespace yamlgen::support

@@ -18,6 +18,9 @@ class Arena {
 
   // `bytes` of storage aligned for any value object; never null.
   void* allocate(std::size_t bytes);
+  // Hands back `bytes` at `at`, from allocate(bytes), when nothing was
+  // allocated after them; otherwise they stay unused until the end.
+  void giveBack(void* at, std::size_t bytes);
   // Takes over `block`, from allocatePages(bytes) or resizePages(..., bytes,
   // ...), to release it with everything else.
   void adopt(void* block, std::size_t bytes);

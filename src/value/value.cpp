@@ -314,6 +314,11 @@ MapEntry* Value::reserveMapEntries(std::size_t capacity, support::Arena& arena) 
   return detail::allocateWithItems<MapObj, MapEntry>(capacity, &arena)->entries();
 }
 
+void Value::unreserveMapEntries(MapEntry* entries, std::size_t capacity, support::Arena& arena) {
+  arena.giveBack(reinterpret_cast<char*>(entries) - sizeof(MapObj),
+                 sizeof(MapObj) + capacity * sizeof(MapEntry));
+}
+
 Value Value::mapInPlace(MapEntry* entries, std::size_t count, support::Arena& arena) {
   // The entries follow their header (see MapObj).
   auto* obj = reinterpret_cast<MapObj*>(reinterpret_cast<char*>(entries) - sizeof(MapObj));
