@@ -1,6 +1,8 @@
 #include <pthread.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -14,30 +16,84 @@ struct ThreadStart {
   void* context;
 };
 
-// Below its first megabyte, the stack may take huge pages: deep recursion
-// then faults its memory in 2 MiB at a time instead of 4 KiB, while a
-// shallow run never touches more than small pages.
-constexpr std::size_t kSmallPagedTopBytes = std::size_t{1} << 20;
+// The top of the stack, which every run touches, stays in small pages, so a
+// shallow run faults in only the few it uses. Below it the stack may take
+// huge pages: deep recursion then faults its memory in 2 MiB at a time
+// instead of 4 KiB, which on a virtual machine costs about as much as ten
+// small faults. The stack is placed so that this top part ends on a huge
+// page's boundary.
+constexpr std::size_t kSmallPagedTopBytes = std::size_t{128} << 10;
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
-void adviseHugePagesBelowTop() {
-  pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
-  void* base = nullptr;
-  std::size_t size = 0;
-  const bool known = pthread_attr_getstack(&attr, &base, &size) == 0;
-  pthread_attr_destroy(&attr);
-  if (!known || size <= kSmallPagedTopBytes + 2 * kHugePageBytes) return;
-  const auto low = reinterpret_cast<std::uintptr_t>(base);
-  const std::uintptr_t start = (low + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
-  const std::uintptr_t end = (low + size - kSmallPagedTopBytes) / kHugePageBytes * kHugePageBytes;
-  // Advice only: where it is refused, nothing changes.
-  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-}
+// A thread's stack: `bytes` of memory above a guard page of `guardBytes`,
+// reserved and made writable as the system's own thread stacks are, so
+// that the same limits refuse it.
+class StackMapping {
+ public:
+  StackMapping(const StackMapping&) = delete;
+  StackMapping& operator=(const StackMapping&) = delete;
+  explicit StackMapping(std::size_t bytes) : bytes_(bytes) {}
+  ~StackMapping() {
+    if (base_ != nullptr) ::munmap(base_, guardBytes() + bytes_);
+  }
+
+  // 0, or the error of the system call that refused the stack.
+  int map() {
+    const std::size_t total = guardBytes() + bytes_;
+    if (total < bytes_) return ENOMEM;
+    // With a huge page to spare the stack can be placed; without it, it is
+    // only reserved, as before.
+    if (total + kHugePageBytes > total) base_ = mapPlaced(total);
+    if (base_ == nullptr) base_ = mapAnywhere(total);
+    if (base_ == nullptr) return errno;
+    if (::mprotect(lowest(), bytes_, PROT_READ | PROT_WRITE) != 0) return errno;
+    adviseHugePagesBelowTop();
+    return 0;
+  }
+
+  char* lowest() const { return base_ + guardBytes(); }
+  std::size_t bytes() const { return bytes_; }
+
+ private:
+  static std::size_t guardBytes() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
+
+  static char* mapAnywhere(std::size_t total) {
+    void* memory =
+        ::mmap(nullptr, total, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    return memory == MAP_FAILED ? nullptr : static_cast<char*>(memory);
+  }
+
+  // Maps a huge page more than needed and gives back the ends, so that the
+  // top lies kSmallPagedTopBytes above a huge page's boundary.
+  static char* mapPlaced(std::size_t total) {
+    const std::size_t mapped = total + kHugePageBytes;
+    char* const start = mapAnywhere(mapped);
+    if (start == nullptr) return nullptr;
+    const auto end = reinterpret_cast<std::uintptr_t>(start) + mapped;
+    const std::uintptr_t top =
+        (end - kSmallPagedTopBytes) / kHugePageBytes * kHugePageBytes + kSmallPagedTopBytes;
+    char* const base = reinterpret_cast<char*>(top - total);
+    if (base != start) ::munmap(start, static_cast<std::size_t>(base - start));
+    if (top != end) ::munmap(reinterpret_cast<char*>(top), end - top);
+    return base;
+  }
+
+  void adviseHugePagesBelowTop() const {
+    const auto low = reinterpret_cast<std::uintptr_t>(lowest());
+    const std::uintptr_t top = low + bytes_;
+    if (bytes_ <= kSmallPagedTopBytes + 2 * kHugePageBytes) return;
+    const std::uintptr_t start = (low + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    const std::uintptr_t end = (top - kSmallPagedTopBytes) / kHugePageBytes * kHugePageBytes;
+    // Advice only: where it is refused, nothing changes.
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  }
+
+  std::size_t bytes_;
+  char* base_ = nullptr;
+};
 
 void* threadMain(void* arg) {
   const auto* start = static_cast<const ThreadStart*>(arg);
-  adviseHugePagesBelowTop();
   start->work(start->context);
   return nullptr;
 }
@@ -46,12 +102,15 @@ void* threadMain(void* arg) {
 
 std::optional<std::string> runOnThreadWithStack(std::size_t stackBytes, void (*work)(void*),
                                                 void* context) {
+  StackMapping stack(stackBytes);
+  // The system's own stacks report a refused reservation as EAGAIN.
+  if (const int err = stack.map(); err != 0) return std::strerror(err == ENOMEM ? EAGAIN : err);
   pthread_attr_t attr;
   int err = pthread_attr_init(&attr);
   if (err != 0) return std::strerror(err);
   ThreadStart start{work, context};
   pthread_t thread;
-  err = pthread_attr_setstacksize(&attr, stackBytes);
+  err = pthread_attr_setstack(&attr, stack.lowest(), stack.bytes());
   if (err == 0) err = pthread_create(&thread, &attr, threadMain, &start);
   pthread_attr_destroy(&attr);
   if (err != 0) return std::strerror(err);

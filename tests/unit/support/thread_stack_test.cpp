@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
 
 #include "support/thread_stack.hpp"
 
@@ -17,6 +19,8 @@ struct Seen {
 void look(void* context) {
   auto& seen = *static_cast<Seen*>(context);
   seen.lowest = stackLowestAddress();
+  // The whole stack is writable, down to its lowest byte.
+  if (seen.lowest != nullptr) *const_cast<volatile char*>(seen.lowest) = 1;
   seen.here = static_cast<const char*>(__builtin_frame_address(0));
 }
 
@@ -36,8 +40,8 @@ TEST(ThreadStackTest, AStackThatCannotBeHadIsDescribed) {
   bool ran = false;
   const auto refusal = runOnThreadWithStack(
       std::size_t{1} << 62, [](void* context) { *static_cast<bool*>(context) = true; }, &ran);
-  ASSERT_TRUE(refusal.has_value());
-  EXPECT_FALSE(refusal->empty());
+  // The words the system's own thread stacks give.
+  EXPECT_EQ(refusal, std::strerror(EAGAIN));
   EXPECT_FALSE(ran);
 }
 
