@@ -86,6 +86,7 @@ class Evaluator {
   Flow walkTemplate(const TemplateNode& call, const value::Value& dot);
   void writeValue(const value::Value& v);
   void bind(VariableId id, const value::Value& v);
+  void growVariables();
   // False once the budget is spent.
   bool spendStep();
   void cutVariables(std::size_t height);
@@ -145,6 +146,11 @@ class Evaluator {
   // Bindings of every template in the call chain; the running template sees
   // those from frameBase_ up, so a call starts with only its own "$".
   std::vector<Binding> vars_;
+  // Deep recursion holds a binding per call. Past 128 KiB of bindings the
+  // stack takes 1 MiB at once: a block that large is only mapped, and its
+  // pages are touched as bindings are made, while doubling would fault in
+  // every larger copy afresh.
+  static constexpr std::size_t kLargeBindings = (std::size_t{1} << 20) / sizeof(Binding);
   // For each variable number, the index in vars_ of its innermost binding.
   static constexpr std::uint32_t kUnbound = UINT32_MAX;
   std::vector<std::uint32_t> innermost_;

@@ -3,6 +3,7 @@
 
 #include "template/execute.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <span>
 
@@ -57,8 +58,14 @@ bool Evaluator::spendStep() {
 }
 
 void Evaluator::bind(VariableId id, const Value& v) {
+  if (vars_.size() == vars_.capacity()) growVariables();
   vars_.push_back({v, id, innermost_[id]});
   innermost_[id] = static_cast<std::uint32_t>(vars_.size() - 1);
+}
+
+[[gnu::noinline]] void Evaluator::growVariables() {
+  const std::size_t doubled = std::max<std::size_t>(16, 2 * vars_.capacity());
+  vars_.reserve(doubled < kLargeBindings / 8 ? doubled : std::max(doubled, kLargeBindings));
 }
 
 void Evaluator::cutVariables(std::size_t height) {
