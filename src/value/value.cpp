@@ -33,6 +33,13 @@ struct RealsObj : ListObj {
   const double* reals = nullptr;
 };
 
+// The items of a list that is not a slice.
+ListItems ownItems(const ListObj& list) {
+  if (list.form == ListObj::Form::Reals)
+    return {static_cast<const RealsObj&>(list).reals, list.length};
+  return {list.inlineItems(), list.length};
+}
+
 struct SliceObj : ListObj {
   std::size_t capacity = 0;
   ListItems items{static_cast<const Value*>(nullptr), 0};  // within the owner's storage
@@ -76,7 +83,7 @@ void destroy(HeapObject* object, ValueKind kind) noexcept {
       return;
     case ValueKind::List: {
       auto* list = static_cast<ListObj*>(object);
-      if (list->form == ListObj::Form::Reals) return;  // only ever in an arena
+      // Slices come and go in every recursion over a list: tested first.
       if (list->form == ListObj::Form::Slice) {
         auto* slice = static_cast<SliceObj*>(list);
         ListObj* owner = slice->owner;
@@ -84,6 +91,7 @@ void destroy(HeapObject* object, ValueKind kind) noexcept {
         if (--owner->refs == 0) destroy(owner, ValueKind::List);
         return;
       }
+      if (list->form == ListObj::Form::Reals) return;  // only ever in an arena
       std::destroy_n(list->inlineItems(), list->length);
       list->~ListObj();
       ::operator delete(list);
@@ -248,12 +256,14 @@ Value Value::listViewingReals(std::span<const double> reals, support::Arena& are
 
 Value Value::sliceOf(const Value& base, std::size_t low, std::size_t high, std::size_t capacity) {
   auto* from = static_cast<ListObj*>(base.payload_.object);
-  ListObj* owner = from->form == ListObj::Form::Slice ? static_cast<SliceObj*>(from)->owner : from;
+  const bool nested = from->form == ListObj::Form::Slice;
+  ListObj* owner = nested ? static_cast<SliceObj*>(from)->owner : from;
+  const ListItems items = nested ? static_cast<SliceObj*>(from)->items : detail::ownItems(*from);
   ++owner->refs;
   auto* obj = new SliceObj;
   obj->form = ListObj::Form::Slice;
   obj->owner = owner;
-  obj->items = base.asList().items.window(low, high - low);
+  obj->items = items.window(low, high - low);
   obj->length = high - low;
   obj->capacity = capacity;
   return counted(ValueKind::List, obj, nullptr);
@@ -345,16 +355,11 @@ Complex Value::asComplex() const {
 
 ListView Value::asList() const {
   const auto* obj = static_cast<const ListObj*>(payload_.object);
-  switch (obj->form) {
-    case ListObj::Form::Inline:
-      return {{obj->inlineItems(), obj->length}, obj->length};
-    case ListObj::Form::Reals:
-      return {{static_cast<const RealsObj*>(obj)->reals, obj->length}, obj->length};
-    case ListObj::Form::Slice:
-      break;
+  if (obj->form == ListObj::Form::Slice) {
+    const auto* slice = static_cast<const SliceObj*>(obj);
+    return {slice->items, slice->capacity};
   }
-  const auto* slice = static_cast<const SliceObj*>(obj);
-  return {slice->items, slice->capacity};
+  return {detail::ownItems(*obj), obj->length};
 }
 
 std::span<const MapEntry> Value::asMap() const {

@@ -290,7 +290,9 @@ Value ListItems::operator[](std::size_t at) const {
 
 ListItems ListItems::window(std::size_t first, std::size_t count) const {
   ListItems part = *this;
-  part.tagged_ += first * (holdsReals() ? sizeof(double) : sizeof(Value));
+  // A double is half a Value, and the tag is the low bit: no branch.
+  static_assert(sizeof(Value) == 2 * sizeof(double) && kRealsTag == 1);
+  part.tagged_ += (first * sizeof(Value)) >> (tagged_ & kRealsTag);
   part.size_ = count;
   return part;
 }
