@@ -75,6 +75,35 @@ JsonToken JsonReader::scanSpecialString(std::size_t start, Expect then) {
   return JsonToken::String;
 }
 
+// Comma, white space, name, white space and colon, from pos_. On a match,
+// moves past them to where the member's value must start.
+bool JsonReader::matchMember(std::string_view name, bool afterValue) {
+  const char* const begin = bytes_.data();
+  const char* const end = begin + bytes_.size();
+  const char* p = begin + pos_;
+  const auto skipSpaceAt = [&] {
+    while (p < end && json_scan::isSpace(static_cast<unsigned char>(*p)))
+      ++p;
+  };
+  if (afterValue) {
+    skipSpaceAt();
+    if (p == end || *p != ',') return false;
+    ++p;
+  }
+  skipSpaceAt();
+  const std::size_t size = name.size();
+  if (static_cast<std::size_t>(end - p) < size + 3 || *p != '"' || p[size + 1] != '"' ||
+      !sameShortText(std::string_view(p + 1, size), name)) {
+    return false;
+  }
+  p += size + 2;
+  skipSpaceAt();
+  if (p == end || *p != ':') return false;
+  pos_ = static_cast<std::size_t>(p + 1 - begin);
+  expect_ = Expect::Value;
+  return true;
+}
+
 // One escape from its backslash.
 bool JsonReader::scanEscape() {
   const unsigned char c = byteAt(pos_ + 1);

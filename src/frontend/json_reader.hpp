@@ -60,14 +60,16 @@ class JsonReader {
   // reader to know it exactly, else nullopt (then convert number()).
   std::optional<double> smallNumber() const { return smallNumber_; }
 
-  // The member name likely to come next, when the caller knows the shape of
-  // the object being read: a text of no quote, backslash or control byte.
-  // If the next token is a member name of exactly these bytes, it is taken
-  // without a scan, and nameWasExpected() is true. Any other token drops it.
-  void expectName(std::string_view name) { expectedName_ = name; }
-  // After a String token in a member name's place: whether it was the
-  // expected name.
-  bool nameWasExpected() const { return nameWasExpected_; }
+  // In an object, after its "{" or after a member's value: when the bytes
+  // ahead are the member name `name` and its colon (after a comma if a value
+  // came last), takes them and returns true, and the next token is that
+  // member's value. Otherwise reads nothing and returns false. `name` must
+  // have no quote, backslash or control byte, so that it reads as itself.
+  // `seen` holds the bytes taken the last time for the same name (empty at
+  // first): records mostly repeat them exactly, white space included, and
+  // then one comparison takes them. It is set to the bytes taken, a view of
+  // the document.
+  bool takeMember(std::string_view name, std::string_view& seen);
 
   // Reads the rest of the value whose first token was `first`, unconverted.
   void skipValue(JsonToken first);
@@ -77,7 +79,7 @@ class JsonReader {
 
   // What the next bytes must be.
   enum class Expect : std::uint8_t {
-    Value,            // at the start, and after "," in an array
+    Value,            // at the start, after "," in an array, and after takeMember
     ValueOrArrayEnd,  // after "["
     KeyOrObjectEnd,   // after "{"
     Colon,            // after a member name; a value follows it
@@ -95,7 +97,7 @@ class JsonReader {
   JsonToken afterValue();
   JsonToken open(Container container);
   JsonToken close();
-  bool takeExpectedName();
+  bool matchMember(std::string_view name, bool afterValue);
   JsonToken scanString(Expect then);
   JsonToken scanSpecialString(std::size_t start, Expect then);
   bool scanEscape();
@@ -110,8 +112,6 @@ class JsonReader {
   std::vector<Container> open_;
   std::string_view token_;  // a string's bytes between the quotes, or a number's text
   bool stringNeedsDecoding_ = false;
-  bool nameWasExpected_ = false;
-  std::string_view expectedName_;
   std::optional<double> smallNumber_;
   std::string error_;
 };
@@ -186,25 +186,28 @@ inline JsonToken JsonReader::beginValue() {
 
 inline JsonToken JsonReader::memberName() {
   if (current() != '"') return fail(current(), "looking for beginning of object key string");
-  nameWasExpected_ = !expectedName_.empty() && takeExpectedName();
-  expectedName_ = {};
-  if (nameWasExpected_) return JsonToken::String;
   return scanString(Expect::Colon);
 }
 
-// The expected name, when the string at pos_ is exactly its bytes: having no
-// quote, backslash or control byte, it is then a well-formed plain string.
-inline bool JsonReader::takeExpectedName() {
-  const std::size_t start = pos_ + 1;
-  const std::size_t end = start + expectedName_.size();
-  if (end >= bytes_.size() || bytes_[end] != '"' ||
-      !sameShortText(bytes_.substr(start, expectedName_.size()), expectedName_)) {
+// Records repeat their member names, so a caller that knows the next one
+// spares the reader a token: comma, name and colon are matched in one pass.
+[[gnu::always_inline]] inline bool JsonReader::takeMember(std::string_view name,
+                                                          std::string_view& seen) {
+  const bool afterValue = expect_ == Expect::AfterValue;
+  if (afterValue ? open_.empty() || open_.back() != Container::Object
+                 : expect_ != Expect::KeyOrObjectEnd) {
     return false;
   }
-  token_ = bytes_.substr(start, expectedName_.size());
-  stringNeedsDecoding_ = false;
-  pos_ = end + 1;
-  expect_ = Expect::Colon;
+  // `seen` starts with the comma exactly when a value came before it.
+  if (!seen.empty() && (seen.front() == ',') == afterValue && bytes_.size() - pos_ >= seen.size() &&
+      sameShortText(std::string_view(bytes_.data() + pos_, seen.size()), seen)) {
+    pos_ += seen.size();
+    expect_ = Expect::Value;
+    return true;
+  }
+  const std::size_t start = pos_;
+  if (!matchMember(name, afterValue)) return false;
+  seen = std::string_view(bytes_.data() + start, pos_ - start);
   return true;
 }
 
@@ -242,7 +245,6 @@ inline JsonToken JsonReader::open(Container container) {
 }
 
 inline JsonToken JsonReader::close() {
-  expectedName_ = {};
   const Container closed = open_.back();
   open_.pop_back();
   ++pos_;

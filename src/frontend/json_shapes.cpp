@@ -67,6 +67,7 @@ void ObjectShapes::remember(std::span<const std::uintptr_t> names,
   Shape& shape = shapes_[slotOf(names.front())];
   if (shape.inUse > 0) return;
   shape.names.clear();
+  shape.seen = {};
   shape.confirmed = false;
   for (std::size_t i = 0; i < names.size(); ++i) {
     for (std::size_t k = 0; k < sorted.size(); ++k) {
@@ -78,6 +79,11 @@ void ObjectShapes::remember(std::span<const std::uintptr_t> names,
       shape.plainNames[i] = isPlain(text) ? text : std::string_view();
     }
   }
+}
+
+void ObjectShapes::forgetDocument() {
+  for (Shape& shape : shapes_)
+    shape.seen = {};
 }
 
 }  // namespace yamlgen::frontend

@@ -34,6 +34,9 @@ class ObjectShapes {
     // The names with no quote, backslash or control byte, as written in a
     // document; empty views for the others.
     std::array<std::string_view, kMaxMembers> plainNames{};
+    // The document's bytes that last led to each plain name and its colon,
+    // for JsonReader::takeMember; empty until a name is taken that way.
+    std::array<std::string_view, kMaxMembers> seen{};
   };
 
   ObjectShapes() : shapes_(kSlots) {}
@@ -59,6 +62,9 @@ class ObjectShapes {
   // these names, its order is used and it is confirmed; otherwise the members
   // are sorted and their shape remembered.
   value::Value build(std::span<value::MapEntry> members, Shape* guess, support::Arena& arena);
+
+  // Drops every view of the document that the shapes hold.
+  void forgetDocument();
 
  private:
   // Slots of the direct-mapped table of shapes, by first member; a power of two.

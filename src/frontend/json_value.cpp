@@ -101,6 +101,9 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
   for (const Frame& frame : frames_) {
     if (frame.inPlace) --frame.shape->inUse;
   }
+  // The views of the document kept from a previous call may be stale.
+  shapes_.forgetDocument();
+  firstSeen_ = {};
   frames_.clear();
   members_.clear();
   items_.clear();
@@ -112,8 +115,11 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
       case JsonToken::BeginObject:
         if (!frames_.empty() && frames_.back().holdsReals) spillReals(frames_.back());
         frames_.emplace_back(true, false, members_.size());
-        awaitingMemberValue = false;
-        if (lastFirstNameIsPlain_) reader.expectName(lastFirstName_->asString());
+        // Objects in a row, as the records of an array are, mostly start
+        // with the same name.
+        awaitingMemberValue =
+            lastFirstNameIsPlain_ && reader.takeMember(lastFirstName_->asString(), firstSeen_);
+        if (awaitingMemberValue) firstMemberIs(frames_.back());
         continue;
       case JsonToken::BeginArray:
         if (!frames_.empty() && frames_.back().holdsReals) spillReals(frames_.back());
@@ -161,13 +167,12 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
       result.value = std::move(done);
       return result;
     }
-    addToInnermost(std::move(done), reader);
-    awaitingMemberValue = false;
+    awaitingMemberValue = addToInnermost(std::move(done), reader);
   }
 }
 
 // Inlined: the builder's loop runs it for every token.
-[[gnu::always_inline]] inline void JsonValueBuilder::addToInnermost(Value&& done,
+[[gnu::always_inline]] inline bool JsonValueBuilder::addToInnermost(Value&& done,
                                                                     JsonReader& reader) {
   Frame& frame = frames_.back();
   if (frame.isObject) {
@@ -178,16 +183,26 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
     } else {
       members_.back().value = std::move(done);
     }
-    // The shape says which name comes next; the reader need not scan it.
-    if (frame.shape != nullptr) {
-      if (const std::string_view* next = ObjectShapes::plainNameAt(*frame.shape, position(frame))) {
-        reader.expectName(*next);
-      }
-    }
-    return;
+    return frame.shape != nullptr && takeNextMember(reader, frame);
   }
   if (frame.holdsReals) spillReals(frame);
   items_.push_back(std::move(done));
+  return false;
+}
+
+// The shape says which name comes next; when the reader finds it there, the
+// name needs no scan and no lookup.
+[[gnu::always_inline]] inline bool JsonValueBuilder::takeNextMember(JsonReader& reader,
+                                                                    Frame& frame) {
+  const std::size_t at = position(frame);
+  const std::string_view* next = ObjectShapes::plainNameAt(*frame.shape, at);
+  if (next == nullptr || !reader.takeMember(*next, frame.shape->seen[at])) return false;
+  if (frame.inPlace) {
+    ++frame.placed;
+  } else {
+    members_.push_back({frame.shape->names[at], Value()});
+  }
+  return true;
 }
 
 void JsonValueBuilder::spillReals(Frame& frame) {
@@ -207,8 +222,7 @@ void JsonValueBuilder::spillReals(Frame& frame) {
 [[gnu::always_inline]] inline void JsonValueBuilder::takeMemberName(const JsonReader& reader,
                                                                     Frame& frame) {
   if (frame.inPlace) {
-    if (reader.nameWasExpected() ||
-        ObjectShapes::nameAt(*frame.shape, frame.placed, reader.string(scratch_)) != nullptr) {
+    if (ObjectShapes::nameAt(*frame.shape, frame.placed, reader.string(scratch_)) != nullptr) {
       ++frame.placed;
       return;
     }
@@ -225,7 +239,6 @@ void JsonValueBuilder::spillReals(Frame& frame) {
 // Inlined: the builder's loop runs it for every token.
 [[gnu::always_inline]] inline value::MapKey JsonValueBuilder::laterMemberName(
     const JsonReader& reader, Frame& frame, std::size_t position) {
-  if (reader.nameWasExpected()) return frame.shape->names[position];
   const std::string_view text = reader.string(scratch_);
   if (frame.shape != nullptr) {
     if (const value::MapKey* known = ObjectShapes::nameAt(*frame.shape, position, text)) {
@@ -236,13 +249,16 @@ void JsonValueBuilder::spillReals(Frame& frame) {
   return names_.key(text);
 }
 
-// An object's first name picks its likely shape. Objects in a row, as the
-// records of an array are, mostly start with the same name.
+// An object's first name picks its likely shape.
 void JsonValueBuilder::takeFirstMemberName(const JsonReader& reader, Frame& frame) {
-  if (!reader.nameWasExpected()) {
-    lastFirstName_ = names_.key(reader.string(scratch_));
-    lastFirstNameIsPlain_ = ObjectShapes::isPlain(lastFirstName_->asString());
-  }
+  lastFirstName_ = names_.key(reader.string(scratch_));
+  lastFirstNameIsPlain_ = ObjectShapes::isPlain(lastFirstName_->asString());
+  firstSeen_ = {};
+  firstMemberIs(frame);
+}
+
+// The object's first name is lastFirstName_.
+void JsonValueBuilder::firstMemberIs(Frame& frame) {
   frame.shape = shapes_.find(*lastFirstName_);
   if (frame.shape != nullptr && frame.shape->confirmed) {
     frame.entries = Value::reserveMapEntries(frame.shape->names.size(), arena_);

@@ -66,8 +66,10 @@ class JsonValueBuilder {
   // Deep nesting keeps a frame per level; larger frames cost page faults.
   static_assert(sizeof(Frame) <= 3 * sizeof(std::size_t));
 
-  // Completes the member whose name came last, or adds an item.
-  void addToInnermost(value::Value&& done, JsonReader& reader);
+  // Completes the member whose name came last, or adds an item. True when
+  // the next member's name was taken too, so that its value comes next.
+  bool addToInnermost(value::Value&& done, JsonReader& reader);
+  bool takeNextMember(JsonReader& reader, Frame& frame);
   // The index in its object of the member after those read so far.
   std::size_t position(const Frame& frame) const {
     return frame.inPlace ? frame.placed : members_.size() - frame.base;
@@ -78,6 +80,7 @@ class JsonValueBuilder {
   void takeMemberName(const JsonReader& reader, Frame& frame);
   value::MapKey laterMemberName(const JsonReader& reader, Frame& frame, std::size_t position);
   void takeFirstMemberName(const JsonReader& reader, Frame& frame);
+  void firstMemberIs(Frame& frame);
   // Moves the members of an object built in place so far onto members_, as
   // its names stray from its shape.
   void leaveInPlace(Frame& frame);
@@ -100,6 +103,8 @@ class JsonValueBuilder {
   // The first name of the object begun last, which the next one likely shares.
   std::optional<value::MapKey> lastFirstName_;
   bool lastFirstNameIsPlain_ = false;
+  // The bytes that last led to it and its colon (see JsonReader::takeMember).
+  std::string_view firstSeen_;
 };
 
 }  // namespace yamlgen::frontend

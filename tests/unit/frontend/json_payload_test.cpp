@@ -212,6 +212,8 @@ TEST(PayloadFromJson, ObjectsOfRecurringShapesStaySorted) {
        "[map[a:1 b:2] map[a:3 b:4] map[a:5 b:6]]"},
       {R"([{"ab":1,"c":2},{"a":3,"c":4},{"ab":5,"cd":6},{"ab":7,"c":8}])",
        "[map[ab:1 c:2] map[a:3 c:4] map[ab:5 cd:6] map[ab:7 c:8]]"},
+      {"[{\"a\":1,\"b\":2},{\"a\" :3 ,\t\"b\"\n:4},{ \"a\":5\r\n,\"b\": 6},{\"a\":7,\"b\":8}]",
+       "[map[a:1 b:2] map[a:3 b:4] map[a:5 b:6] map[a:7 b:8]]"},
       {R"([{"a\"b":1,"c\\":2},{"a\"b":3,"c\\":4}])", R"([map[a"b:1 c\:2] map[a"b:3 c\:4]])"},
       {R"([{"é":1,"ü":2},{"é":3,"ü":4}])", "[map[é:1 ü:2] map[é:3 ü:4]]"},
       // From the third object of a shape on, members go straight into their
@@ -247,6 +249,11 @@ TEST(PayloadFromJson, ObjectsOfRecurringShapesStaySorted) {
        "invalid character '\\x01' in string literal"},
       {R"([{"a":1},{"a")", "invalid character '}' after object key"},
       {R"([{"a":1,"b":2},{"a":1,"b":2},{"a":1,"b":[2,}])",
+       "invalid character '}' looking for beginning of value"},
+      {R"([{"a":1,"b":2},{"a":1,"b":2},{"a":1 "b":2}])",
+       "invalid character '\"' after object key:value pair"},
+      {R"([{"a":1,"b":2},{"a":1,"b":2},{"a" 1}])", "invalid character '1' after object key"},
+      {R"([{"a":1,"b":2},{"a":1,"b":2},{"a":1,"b":})",
        "invalid character '}' looking for beginning of value"},
   };
   for (const auto& e : errors) {
