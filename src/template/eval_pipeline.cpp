@@ -42,10 +42,11 @@ bool Evaluator::declare(const Pipeline& pipeline, const Value& v) {
 }
 
 // A binding below the running template's frame belongs to a caller, which
-// the template cannot see.
+// the template cannot see. "$" (variable 0) is the template's own unless it
+// was declared again.
 Value* Evaluator::findVariable(VariableId id) {
   const std::uint32_t at = innermost_[id];
-  if (at == kUnbound || at < frameBase_) return nullptr;
+  if (at == kUnbound || at < frameBase_) return id == 0 ? dollar_ : nullptr;
   return &vars_[at].value;
 }
 

@@ -144,7 +144,7 @@ class Evaluator {
   StackGuard guard_;
   EntryFinder entries_;
   // Bindings of every template in the call chain; the running template sees
-  // those from frameBase_ up, so a call starts with only its own "$".
+  // those from frameBase_ up, so a call starts with none.
   std::vector<Binding> vars_;
   // Deep recursion holds a binding per call. Past 128 KiB of bindings the
   // stack takes 1 MiB at once: a block that large is only mapped, and its
@@ -159,6 +159,9 @@ class Evaluator {
   std::vector<value::Value> args_;
   const Definition* template_ = nullptr;
   std::size_t frameBase_ = 0;
+  // The running template's own "$", kept in the frame that calls it rather
+  // than as a binding: a call then adds nothing to vars_.
+  value::Value* dollar_ = nullptr;
   int depth_ = 0;
   CurrentNode current_;
   const value::Value missing_;  // what a field lookup finds for a key no map holds

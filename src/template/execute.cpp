@@ -77,7 +77,8 @@ void Evaluator::cutVariables(std::size_t height) {
 
 std::optional<std::string> Evaluator::run(const Definition& definition, const Value& data) {
   template_ = &definition;
-  bind(0, data);
+  Value dollar = data;
+  dollar_ = &dollar;
   if (walkList(definition.list, data) == Flow::Failed) return std::move(error_);
   return std::nullopt;
 }
@@ -281,19 +282,23 @@ Flow Evaluator::walkTemplate(const TemplateNode& call, const Value& dot) {
   if (call.pipeline != nullptr && !evalPipeline(*call.pipeline, dot, calleeDot)) {
     return Flow::Failed;
   }
-  // The called template sees none of the caller's variables, only its own "$".
+  // The called template sees none of the caller's variables, only its own "$",
+  // which starts as its dot (a copy: "$" may be assigned, dot may not).
   // (Written out here rather than in a function of its own: calls recurse,
   // and every frame on the way is a page more to touch at depth.)
   if (!guard_.hasRoom()) return failed(kStackExhausted);
   const Definition* const caller = template_;
   const std::size_t callerBase = frameBase_;
+  Value* const callerDollar = dollar_;
+  Value dollar = calleeDot;
   template_ = callee;
   frameBase_ = vars_.size();
+  dollar_ = &dollar;
   ++depth_;
-  bind(0, calleeDot);
   if (walkList(callee->list, calleeDot) == Flow::Failed) return Flow::Failed;
   cutVariables(frameBase_);
   --depth_;
+  dollar_ = callerDollar;
   frameBase_ = callerBase;
   template_ = caller;
   return Flow::Normal;

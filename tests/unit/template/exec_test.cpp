@@ -117,6 +117,13 @@ TEST(ExecTest, VariablesAndTheirScopes) {
           {"{{$x := 1}}{{$x}}{{$x := 2}}{{$x}}", "12"},
           {"{{define \"t\"}}{{$x := 2}}{{$x}}{{end}}{{$x := 1}}{{template \"t\"}}{{$x}}", "21"},
           {"{{range $i, $x := .list}}{{$x := $i}}{{$x}}{{end}}{{$x := 7}}{{$x}}", "0127"},
+          // A called template's "$" starts as its dot, is its own, and ends with it.
+          {R"({{define "t"}}{{$ = 7}}{{$}}{{.}}{{end}}{{template "t" 5}}{{$.n}})", "753"},
+          {R"({{define "t"}}{{$ := 7}}{{$}}{{template "u" 8}}{{$}}{{end}})"
+           R"({{define "u"}}{{$}}{{end}}{{template "t" 5}}{{$.n}})",
+           "7873"},
+          {R"({{define "t"}}{{if true}}{{$ = 9}}{{end}}{{$}}{{end}}{{$ := 1}}{{template "t" 5}}{{$}})",
+           "91"},
       },
       kData);
   expectAll({{"{{$}}", "map[a:1]"}}, map({{"a", num(1)}}));
