@@ -16,13 +16,10 @@ ByteBuffer::~ByteBuffer() {
   if (data_ != nullptr) releasePages(data_, capacity_);
 }
 
-std::span<char> ByteBuffer::spare(std::size_t atLeast) {
-  if (capacity_ - size_ < atLeast) {
-    const std::size_t capacity = std::max({kFirstCapacity, 2 * capacity_, size_ + atLeast});
-    data_ = static_cast<char*>(resizePages(data_, capacity_, capacity, size_));
-    capacity_ = capacity;
-  }
-  return {data_ + size_, capacity_ - size_};
+void ByteBuffer::grow(std::size_t atLeast) {
+  const std::size_t capacity = std::max({kFirstCapacity, 2 * capacity_, size_ + atLeast});
+  data_ = static_cast<char*>(resizePages(data_, capacity_, capacity, size_));
+  capacity_ = capacity;
 }
 
 SharedBytes SharedBytes::copyOf(std::string_view bytes) {

@@ -30,11 +30,14 @@ class ByteBuffer {
   ~ByteBuffer();
 
   // Room after the contents for at least `atLeast` bytes.
-  std::span<char> spare(std::size_t atLeast);
+  std::span<char> spare(std::size_t atLeast) {
+    if (capacity_ - size_ < atLeast) grow(atLeast);
+    return {data_ + size_, capacity_ - size_};
+  }
   // Adds the first `count` bytes of the room to the contents.
   void commit(std::size_t count) { size_ += count; }
   void append(std::string_view bytes) {
-    if (capacity_ - size_ < bytes.size()) spare(bytes.size());
+    if (capacity_ - size_ < bytes.size()) grow(bytes.size());
     if (!bytes.empty()) std::memcpy(data_ + size_, bytes.data(), bytes.size());
     size_ += bytes.size();
   }
@@ -43,6 +46,8 @@ class ByteBuffer {
   std::string_view view() const { return {data_, size_}; }
 
  private:
+  void grow(std::size_t atLeast);
+
   char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;

@@ -47,12 +47,4 @@ std::optional<std::string> runWithLargeStack(const std::function<void()>& work) 
 
 StackGuard::StackGuard() : lowest_(support::stackLowestAddress()) {}
 
-bool StackGuard::hasRoom() const {
-  if (lowest_ == nullptr) return true;
-  // The builtin sees the real stack even where a sanitizer moves locals
-  // elsewhere.
-  const char* here = static_cast<const char*>(__builtin_frame_address(0));
-  return here > lowest_ && static_cast<std::size_t>(here - lowest_) > kReserveBytes;
-}
-
 }  // namespace yamlgen::tmpl

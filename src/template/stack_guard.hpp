@@ -33,7 +33,14 @@ class StackGuard {
  public:
   static constexpr std::size_t kReserveBytes = std::size_t{256} << 10;
   StackGuard();
-  bool hasRoom() const;
+  // Inline: it is asked at every action that calls and every nesting level.
+  bool hasRoom() const {
+    if (lowest_ == nullptr) return true;
+    // The builtin sees the real stack even where a sanitizer moves locals
+    // elsewhere.
+    const char* here = static_cast<const char*>(__builtin_frame_address(0));
+    return here > lowest_ && static_cast<std::size_t>(here - lowest_) > kReserveBytes;
+  }
 
  private:
   const char* lowest_ = nullptr;  // null when the bounds are unknown
