@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "format/padding.hpp"
 #include "support/float_chars.hpp"
@@ -21,9 +22,6 @@ constexpr std::size_t kMaxExactFractionDigits = 1074;
 // The integer part of the largest double has 309 digits.
 constexpr std::size_t kMaxIntegerDigits = 309;
 
-// Without a precision, %e and %f show six digits after the point, and the
-// sharp flag pads %g and %x to six significant digits.
-constexpr int kDefaultPrecision = 6;
 // The shortest form switches to the exponent layout from 1e+06 on.
 constexpr int kShortestPlainLimit = 6;
 
@@ -131,6 +129,10 @@ BinaryParts binaryParts(double ax) {
 // rounded digits as the general conversion at a fraction of its cost.
 __extension__ typedef unsigned __int128 Uint128;
 constexpr int kExactFixedMaxPrecision = 9;
+// The digits of a 64-bit unsigned integer, and as many again as a fraction
+// may take, so that a fraction's digits can be copied in one fixed size.
+constexpr std::size_t kUnitDigitsRoom = 20 + kExactFixedMaxPrecision;
+static_assert(kUnitDigitsRoom + 1 <= kFixedExactRoom);
 constexpr std::uint64_t kPowersOfTen[kExactFixedMaxPrecision + 1] = {
     1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 
@@ -159,26 +161,10 @@ bool scaledUnits(double ax, int precision, std::uint64_t& units) {
 }
 
 bool appendFixedExact(std::string& out, double ax, int precision) {
-  std::uint64_t units = 0;
-  if (precision > kExactFixedMaxPrecision || !scaledUnits(ax, precision, units)) return false;
-  char digits[24];
-  const std::size_t count =
-      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, units).ptr - digits);
-  const auto fraction = static_cast<std::size_t>(precision);
-  if (fraction == 0) {
-    out.append(digits, count);
-    return true;
-  }
-  const std::size_t intDigits = count > fraction ? count - fraction : 0;
-  // Laid out on the stack and appended in one call: "0.05" is digits "5"
-  // behind a zero, the point and the fraction's leading zeros.
-  char text[sizeof digits + kExactFixedMaxPrecision + 2];
-  char* to = intDigits > 0 ? std::copy(digits, digits + intDigits, text) : text;
-  if (intDigits == 0) *to++ = '0';
-  *to++ = '.';
-  to = std::fill_n(to, fraction - (count - intDigits), '0');
-  to = std::copy(digits + intDigits, digits + count, to);
-  out.append(text, static_cast<std::size_t>(to - text));
+  char text[kFixedExactRoom];
+  const char* end = writeFixedExact(text, ax, precision);
+  if (end == nullptr) return false;
+  out.append(text, static_cast<std::size_t>(end - text));
   return true;
 }
 
@@ -267,11 +253,11 @@ void appendBody(std::string& out, double ax, const Directive& d) {
       return;
     case 'e':
     case 'E':
-      appendScientific(out, ax, d.hasPrecision ? d.precision : kDefaultPrecision, expChar);
+      appendScientific(out, ax, d.hasPrecision ? d.precision : kDefaultFloatPrecision, expChar);
       return;
     case 'f':
     case 'F':
-      appendFixed(out, ax, d.hasPrecision ? d.precision : kDefaultPrecision);
+      appendFixed(out, ax, d.hasPrecision ? d.precision : kDefaultFloatPrecision);
       return;
     case 'b':
       appendBinaryExponent(out, ax);
@@ -287,7 +273,7 @@ void appendBody(std::string& out, double ax, const Directive& d) {
 void applySharp(std::string& out, std::size_t bodyStart, const Directive& d) {
   const bool hex = d.verb == 'x' || d.verb == 'X';
   const bool padsDigits = d.verb == 'v' || d.verb == 'g' || d.verb == 'G' || d.verb == 'x';
-  long long target = padsDigits ? (d.hasPrecision ? d.precision : kDefaultPrecision) : 0;
+  long long target = padsDigits ? (d.hasPrecision ? d.precision : kDefaultFloatPrecision) : 0;
   const std::string_view body = std::string_view(out).substr(bodyStart);
   std::size_t tail = body.size();
   bool hasPoint = false;
@@ -333,6 +319,31 @@ char signOf(double x, const Directive& d) {
 }
 
 }  // namespace
+
+char* writeFixedExact(char* to, double ax, int precision) {
+  std::uint64_t units = 0;
+  if (precision > kExactFixedMaxPrecision || !scaledUnits(ax, precision, units)) return nullptr;
+  char digits[kUnitDigitsRoom];
+  const std::size_t count =
+      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, units).ptr - digits);
+  const auto fraction = static_cast<std::size_t>(precision);
+  // The copies have constant sizes, which compile to a few stores instead of
+  // calls; the room allows for what they write past the end.
+  if (count > fraction) {
+    // "12.34": the integer digits, the point, then the fraction's digits.
+    const std::size_t intDigits = count - fraction;
+    std::memcpy(to, digits, sizeof digits);
+    if (fraction == 0) return to + count;
+    to[intDigits] = '.';
+    std::memcpy(to + intDigits + 1, digits + intDigits, kExactFixedMaxPrecision);
+    return to + count + 1;
+  }
+  // "0.05": a zero, the point, the fraction's leading zeros, then the digits.
+  std::memset(to, '0', 2 + kExactFixedMaxPrecision);
+  to[1] = '.';
+  std::memcpy(to + 2 + (fraction - count), digits, kExactFixedMaxPrecision);
+  return to + 2 + fraction;
+}
 
 bool appendFloatVerb(std::string& out, double x, const Directive& d) {
   if (!isFloatVerb(d.verb)) return false;

@@ -287,7 +287,7 @@ class PrintfRun {
       out_ += '%';
     } else if (recording_ != nullptr) {
       settleVerbV(d);
-      recording_->push_back({out_.size(), d});
+      recording_->push_back({out_.size(), d, plainNumberOf(d)});
     } else if (!goodIndex_) {
       appendVerbError(out_, d.verb, "BADINDEX");
     } else if (cursor_ >= operands_.size()) {
@@ -310,23 +310,65 @@ class PrintfRun {
   bool afterIndex_ = false;
 };
 
+// Where a fixed plan writes: a string.
+class StringOut {
+ public:
+  explicit StringOut(std::string& out) : out_(out) {}
+  void text(std::string_view text) { out_.append(text); }
+  bool plain(const Value&, const PlannedDirective&) { return false; }
+  template <typename Form>
+  void form(Form&& form) {
+    form(out_);
+  }
+
+ private:
+  std::string& out_;
+};
+
+// Or a page buffer, where plain numbers go directly and every other form
+// is built in a scratch string first.
+class PageOut {
+ public:
+  PageOut(support::ByteBuffer& out, std::string& scratch) : out_(out), scratch_(scratch) {}
+  void text(std::string_view text) { out_.append(text); }
+  bool plain(const Value& operand, const PlannedDirective& planned) {
+    return planned.plain != PlainNumber::None &&
+           writePlainNumber(out_, operand, planned.plain, planned.directive);
+  }
+  template <typename Form>
+  void form(Form&& form) {
+    scratch_.clear();
+    form(scratch_);
+    out_.append(scratch_);
+  }
+
+ private:
+  support::ByteBuffer& out_;
+  std::string& scratch_;
+};
+
 // A fixed plan's text and directives, with each directive's operand formatted.
-template <typename Operands>
-void applyFixedPlan(std::string& out, std::string_view text,
-                    std::span<const PlannedDirective> directives, Operands operands) {
+template <typename Out, typename Operands>
+void applyFixedPlan(Out out, std::string_view text, std::span<const PlannedDirective> directives,
+                    Operands operands) {
   std::size_t written = 0;
   std::size_t cursor = 0;
   for (const PlannedDirective& planned : directives) {
-    if (planned.textEnd != written) out.append(text.substr(written, planned.textEnd - written));
+    if (planned.textEnd != written) out.text(text.substr(written, planned.textEnd - written));
     written = planned.textEnd;
-    if (cursor < operands.size()) {
-      appendOperand(out, operandAt(operands, cursor++), planned.directive);
-    } else {
-      appendVerbError(out, planned.directive.verb, "MISSING");
+    if (cursor >= operands.size()) {
+      out.form([&](std::string& to) { appendVerbError(to, planned.directive.verb, "MISSING"); });
+      continue;
+    }
+    const Value& operand = operandAt(operands, cursor++);
+    if (!out.plain(operand, planned)) {
+      out.form([&](std::string& to) { appendOperand(to, operand, planned.directive); });
     }
   }
-  if (written != text.size()) out.append(text.substr(written));
-  if (cursor < operands.size()) reportExtraOperands(out, operands, cursor);
+  if (written != text.size()) out.text(text.substr(written));
+  if (cursor < operands.size()) {
+    out.form([&](std::string& to) { reportExtraOperands(to, operands, cursor); });
+  }
 }
 
 }  // namespace
@@ -369,11 +411,16 @@ void PrintfPlan::apply(std::string& out, std::span<const Value> operands) const 
     formatPrintf(out, text_, operands);
     return;
   }
-  applyFixedPlan(out, text_, directives_, operands);
+  applyFixedPlan(StringOut(out), text_, directives_, operands);
 }
 
 void PrintfPlan::apply(std::string& out, std::span<const Value* const> operands) const {
-  applyFixedPlan(out, text_, directives_, operands);
+  applyFixedPlan(StringOut(out), text_, directives_, operands);
+}
+
+void PrintfPlan::apply(support::ByteBuffer& out, std::string& scratch,
+                       std::span<const Value* const> operands) const {
+  applyFixedPlan(PageOut(out, scratch), text_, directives_, operands);
 }
 
 void appendPercentSForm(std::string& out, const Value& v) {

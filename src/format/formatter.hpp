@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "format/directive.hpp"
+#include "format/plain_number.hpp"
+#include "support/byte_buffer.hpp"
 #include "value/value.hpp"
 
 namespace yamlgen::format {
@@ -35,6 +37,7 @@ void formatPrintf(std::string& out, std::string_view format,
 struct PlannedDirective {
   std::size_t textEnd;  // where the literal text before it ends
   Directive directive;
+  PlainNumber plain;  // a layout that numbers of one kind may take directly
 };
 
 class PrintfPlan {
@@ -44,6 +47,10 @@ class PrintfPlan {
   void apply(std::string& out, std::span<const value::Value> operands) const;
   // The same with operands given by address, for a plan that is not dynamic.
   void apply(std::string& out, std::span<const value::Value* const> operands) const;
+  // The same written straight into a page buffer. Plain numbers go there
+  // directly; every other form is built in `scratch` first.
+  void apply(support::ByteBuffer& out, std::string& scratch,
+             std::span<const value::Value* const> operands) const;
   // True when the format is read again on every call.
   bool dynamic() const { return dynamic_; }
 

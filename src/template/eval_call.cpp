@@ -101,16 +101,39 @@ bool Evaluator::appendCallText(const Value& dot, const Command& command, const S
 bool Evaluator::applyInPlace(const Value& dot, const format::PrintfPlan& plan,
                              std::span<const Operand> operands, const Value* final,
                              std::string& into) {
-  const std::size_t count = operands.size() + (final != nullptr ? 1 : 0);
-  if (count > kInPlaceOperands || plan.dynamic()) return false;
-  std::array<const Value*, kInPlaceOperands> found;
+  InPlaceOperands found;
+  if (!findAllInPlace(dot, plan, operands, final, found)) return false;
+  plan.apply(into, found.view());
+  return true;
+}
+
+// An action that is one printf of a planned format, its operands all read in
+// place, writes straight into the output. Its count needs no check: a plan
+// is made only for a call that has its format.
+bool Evaluator::writePlannedInPlace(const Value& dot, const Command& command) {
+  if (!guard_.hasRoom()) return false;  // the general path reports it
+  const format::PrintfPlan& plan = *command.printfPlan;
+  const auto operands = std::span<const Operand>(command.operands).subspan(2);
+  InPlaceOperands found;
+  current_.set(command.operands[1]);  // the format, a constant that needs no evaluating
+  if (!findAllInPlace(dot, plan, operands, nullptr, found)) return false;
+  plan.apply(out_, formed_, found.view());
+  return true;
+}
+
+// Each operand's address, or false when one cannot be read in place. The
+// current node is then the last operand, as if each had been evaluated.
+bool Evaluator::findAllInPlace(const Value& dot, const format::PrintfPlan& plan,
+                               std::span<const Operand> operands, const Value* final,
+                               InPlaceOperands& found) {
+  found.count = operands.size() + (final != nullptr ? 1 : 0);
+  if (found.count > kInPlaceOperands || plan.dynamic()) return false;
   for (std::size_t i = 0; i < operands.size(); ++i) {
-    found[i] = findInPlace(dot, operands[i]);
-    if (found[i] == nullptr) return false;
+    found.at[i] = findInPlace(dot, operands[i]);
+    if (found.at[i] == nullptr) return false;
   }
-  if (final != nullptr) found[operands.size()] = final->isNothing() ? &nil_ : final;
-  if (!operands.empty()) current_.set(operands.back());  // as if each had been evaluated
-  plan.apply(into, std::span<const Value* const>(found.data(), count));
+  if (final != nullptr) found.at[operands.size()] = final->isNothing() ? &nil_ : final;
+  if (!operands.empty()) current_.set(operands.back());
   return true;
 }
 

@@ -3,6 +3,7 @@
 // one output text, and stops at the first error with a message that names the
 // template and the element or operand most recently entered.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,6 +29,13 @@ inline constexpr int kMaxTemplateDepth = 100000;
 // printf operands read in place are counted in a fixed array; calls with
 // more take the general path.
 inline constexpr std::size_t kInPlaceOperands = 8;
+
+// The addresses of a printf's operands, read where they are.
+struct InPlaceOperands {
+  std::array<const value::Value*, kInPlaceOperands> at;
+  std::size_t count = 0;
+  std::span<const value::Value* const> view() const { return {at.data(), count}; }
+};
 
 inline constexpr std::string_view kStackExhausted = "template nests too deeply: out of stack space";
 
@@ -120,6 +128,10 @@ class Evaluator {
   bool applyInPlace(const value::Value& dot, const format::PrintfPlan& plan,
                     std::span<const Operand> operands, const value::Value* final,
                     std::string& into);
+  bool writePlannedInPlace(const value::Value& dot, const Command& command);
+  bool findAllInPlace(const value::Value& dot, const format::PrintfPlan& plan,
+                      std::span<const Operand> operands, const value::Value* final,
+                      InPlaceOperands& found);
   const value::Value* findInPlace(const value::Value& dot, const Operand& operand);
   bool pushArgs(const value::Value& dot, const Signature& signature, std::span<const Operand> args,
                 const value::Value* final, std::size_t firstPosition = 0);
@@ -139,7 +151,7 @@ class Evaluator {
 
   const TemplateSet& set_;
   support::ByteBuffer& out_;
-  std::string formed_;  // a value's default form on its way to out_
+  std::string formed_;  // a value's default form, or a printf form, on its way to out_
   ExecBudget budget_;
   StackGuard guard_;
   EntryFinder entries_;

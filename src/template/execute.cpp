@@ -128,18 +128,21 @@ Flow Evaluator::walkItem(const Item& item, const Value& dot) {
 
 namespace {
 
-// The writer of a pipeline that is one call of print, printf and the like.
-TextWriter soleTextCall(const Pipeline& pipeline) {
+// The command of a pipeline that is one call of a function and declares nothing.
+const Command* soleCall(const Pipeline& pipeline) {
   if (!pipeline.declared.empty() || pipeline.commands.size() != 1) return nullptr;
-  const Operand& first = pipeline.commands.front().operands.front();
-  return first.kind == OperandKind::Function ? textWriter(first.builtin) : nullptr;
+  const Command& command = pipeline.commands.front();
+  return command.operands.front().kind == OperandKind::Function ? &command : nullptr;
 }
 
 }  // namespace
 
 Flow Evaluator::walkAction(const ActionNode& action, const Value& dot) {
-  if (const TextWriter writer = soleTextCall(*action.pipeline)) {
-    return writeCall(dot, *action.pipeline, writer) ? Flow::Normal : Flow::Failed;
+  if (const Command* call = soleCall(*action.pipeline)) {
+    if (call->printfPlan != nullptr && writePlannedInPlace(dot, *call)) return Flow::Normal;
+    if (const TextWriter writer = textWriter(call->operands.front().builtin)) {
+      return writeCall(dot, *action.pipeline, writer) ? Flow::Normal : Flow::Failed;
+    }
   }
   Value result;
   if (!evalPipeline(*action.pipeline, dot, result)) return Flow::Failed;

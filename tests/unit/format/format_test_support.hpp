@@ -64,9 +64,20 @@ inline void expectPrintf(const std::vector<PrintfCase>& cases) {
     SCOPED_TRACE(std::string("format: ") + std::string(c.format));
     EXPECT_EQ(formatted(c.format, c.operands), c.expected);
     // A template's constant format is read once, when parsed, to the same effect.
+    const PrintfPlan plan(c.format);
     std::string planned;
-    PrintfPlan(c.format).apply(planned, c.operands);
+    plan.apply(planned, c.operands);
     EXPECT_EQ(planned, c.expected);
+    if (plan.dynamic()) continue;
+    // And written straight into a page buffer, with operands by address.
+    std::vector<const Value*> addresses;
+    for (const Value& operand : c.operands)
+      addresses.push_back(&operand);
+    support::ByteBuffer page;
+    page.append("kept ");
+    std::string scratch = "stale";
+    plan.apply(page, scratch, addresses);
+    EXPECT_EQ(page.view(), "kept " + c.expected);
   }
 }
 

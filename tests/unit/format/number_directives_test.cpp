@@ -310,6 +310,31 @@ TEST(FloatDirectives, NonFiniteValues) {
   });
 }
 
+// "%d" and "%.2f" without flags are written straight to their digits when
+// their format is planned; at the edges of that layout the result must not
+// change, and any other operand takes the general way.
+TEST(PlainNumberDirectives, EdgesOfTheDirectLayout) {
+  expectPrintf({
+      {"%64d|%65d", {I(-7), I(7)}, std::string(62, ' ') + "-7|" + std::string(64, ' ') + "7"},
+      {"%3d|%d|%v",
+       {I(12345), I(kMinInt), I(kMaxInt)},
+       "12345|-9223372036854775808|9223372036854775807"},
+      {"%f|%.0f|%.9f|%.10f",
+       {F(0.5), F(2.5), F(1e-9), F(0.1)},
+       "0.500000|2|0.000000001|0.1000000000"},
+      {"%.2f|%5.2f|%.2f|%6.1f",
+       {F(-0.0), F(-0.004), F(0.005), F(-2.25)},
+       "-0.00|-0.00|0.01|  -2.2"},
+      {"%.3f|%.1f", {F(123456789012.5), F(1e18)}, "123456789012.500|1000000000000000000.0"},
+      {"%.2f|%.1f", {F(1e20), F(1e19)}, "100000000000000000000.00|10000000000000000000.0"},
+      {"%5.1f|%f", {F(std::nan("")), F(-std::numeric_limits<double>::infinity())}, "  NaN|-Inf"},
+      {"%d|%v|%f|%5d",
+       {F(2.5), F(2.5), I(5), S("ab")},
+       "%!d(float64=2.5)|2.5|%!f(int=5)|%!d(string=   ab)"},
+      {"%d %.2f", {I(1)}, "1 %!f(MISSING)"},
+  });
+}
+
 TEST(ComplexDirectives, EachPartFormattedAlone) {
   expectPrintf({
       {"%v", {C(1, 2)}, "(1+2i)"},

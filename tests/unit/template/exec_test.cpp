@@ -213,6 +213,10 @@ TEST(ExecTest, FunctionCallMechanics) {
            "x <nil>|<nil>|3.0"},
           {"{{printf \"%v%v%v%v%v%v%v%v%v\" 1 2 3 4 5 6 7 8 9}}|{{printf \"%d\" 1 .s}}",
            "123456789|1%!(EXTRA string=x)"},
+          // Written straight into the output: plain numbers, other forms
+          // between them, and text around.
+          {"<{{range $i, $e := .list}}{{printf \"%3d|%5.2f|%d;\" $i $.m.a $e}}{{end}}>",
+           "<  0| 3.00|%!d(string=a);  1| 3.00|%!d(string=b);  2| 3.00|%!d(string=c);>"},
       },
       kData);
   expectAll(
