@@ -8,19 +8,13 @@ namespace yamlgen::tmpl {
 using value::MapEntry;
 using value::Value;
 
-const Value* EntryFinder::find(const Value& map, std::string_view field) {
-  const auto entries = map.asMap();
-  // Fibonacci hashing spreads names that stand a few bytes apart.
-  const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(field.data()));
-  Hint& hint = hints_[(address * 0x9E3779B97F4A7C15u) >> (64 - kHintBits)];
-  if (hint.field == field.data() && hint.position < entries.size()) {
-    // The maps of one document share their keys, so the key found last time
-    // is usually the very same one, and its text needs no comparing.
-    const value::MapKey& key = entries[hint.position].key;
-    if (key.identity() == hint.key || key.asString() == field) {
-      hint.key = key.identity();
-      return &entries[hint.position].value;
-    }
+const Value* EntryFinder::search(std::span<const MapEntry> entries, std::string_view field,
+                                 Hint& hint) {
+  // The same key at the remembered place, as a different object.
+  if (hint.field == field.data() && hint.position < entries.size() &&
+      entries[hint.position].key.asString() == field) {
+    hint.key = entries[hint.position].key.identity();
+    return &entries[hint.position].value;
   }
   // Keys are sorted by byte order.
   const auto found = std::lower_bound(

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "value/value.hpp"
@@ -18,7 +19,17 @@ class EntryFinder {
   // The entry of `map` (a Map) whose key is `field`, or nullptr. `field` must
   // view the template text (a field name as written): where its bytes stand
   // keys the hint.
-  const value::Value* find(const value::Value& map, std::string_view field);
+  const value::Value* find(const value::Value& map, std::string_view field) {
+    const std::span<const value::MapEntry> entries = map.asMap();
+    Hint& hint = hintFor(field);
+    // The maps of one document share their keys, so the key found last time
+    // is usually the very same one, and its text needs no comparing.
+    if (hint.field == field.data() && hint.position < entries.size() &&
+        entries[hint.position].key.identity() == hint.key) {
+      return &entries[hint.position].value;
+    }
+    return search(entries, field, hint);
+  }
 
  private:
   struct Hint {
@@ -26,6 +37,15 @@ class EntryFinder {
     std::size_t position = 0;
     std::uintptr_t key = 0;  // the identity of the key found there
   };
+
+  Hint& hintFor(std::string_view field) {
+    // Fibonacci hashing spreads names that stand a few bytes apart.
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(field.data()));
+    return hints_[(address * 0x9E3779B97F4A7C15u) >> (64 - kHintBits)];
+  }
+  // Out of line, so that the common case stays small where it is inlined.
+  const value::Value* search(std::span<const value::MapEntry> entries, std::string_view field,
+                             Hint& hint);
   // Direct-mapped by where the field stands: a template rarely has more
   // fields in one hot loop, and a collision only costs a search.
   static constexpr unsigned kHintBits = 8;

@@ -28,6 +28,17 @@ bool Evaluator::evalPipeline(const Pipeline& pipeline, const Value& dot, Value& 
   return pipeline.declared.empty() || declare(pipeline, result);
 }
 
+// A pipeline that is one field, .a.b, tested for truth as evalPipeline and
+// isTrue would, without copying the value found.
+bool Evaluator::fieldTruth(const Operand& field, const Value& dot, bool& truth) {
+  if (!guard_.hasRoom()) return fail(kStackExhausted);
+  current_.set(field);
+  const Value* found = nullptr;
+  if (!resolveFields(dot, field.fields, false, found)) return false;
+  truth = isTrue(*found);
+  return true;
+}
+
 bool Evaluator::declare(const Pipeline& pipeline, const Value& v) {
   for (std::size_t i = 0; i < pipeline.declared.size(); ++i) {
     if (!pipeline.isAssign) {

@@ -87,6 +87,8 @@ class Evaluator {
   Flow walkAction(const ActionNode& action, const value::Value& dot);
   Flow walkFieldAction(std::string_view path, const value::Value& dot);
   Flow walkBranch(const BranchNode& branch, const value::Value& dot);
+  bool testBranch(const BranchNode& branch, const value::Value& dot, value::Value& tested,
+                  bool& truth);
   Flow walkRange(const BranchNode& range, const value::Value& dot);
   Flow rangeLoop(const BranchNode& range, const value::Value& collection, std::size_t& iterations);
   Flow rangeIteration(const BranchNode& range, std::size_t bodyMark, const value::Value& index,
@@ -101,6 +103,7 @@ class Evaluator {
 
   // Pipelines, commands and operands (eval_pipeline.cpp).
   bool evalPipeline(const Pipeline& pipeline, const value::Value& dot, value::Value& result);
+  bool fieldTruth(const Operand& field, const value::Value& dot, bool& truth);
   bool declare(const Pipeline& pipeline, const value::Value& v);
   bool evalCommand(const Command& command, const value::Value& dot, const value::Value* final,
                    value::Value& result);

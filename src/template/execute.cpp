@@ -181,15 +181,30 @@ Flow Evaluator::walkBranch(const BranchNode& branch, const Value& dot) {
   if (!guard_.hasRoom()) return failed(kStackExhausted);
   const std::size_t mark = vars_.size();
   Value tested;
-  if (!evalPipeline(*branch.pipeline, dot, tested)) return Flow::Failed;
+  bool truth = false;
+  if (!testBranch(branch, dot, tested, truth)) return Flow::Failed;
   Flow flow = Flow::Normal;
-  if (isTrue(tested)) {
+  if (truth) {
     flow = walkList(branch.list, branch.kind == NodeKind::With ? tested : dot);
   } else if (branch.hasElse) {
     flow = walkList(branch.elseList, dot);
   }
   if (flow != Flow::Failed) cutVariables(mark);
   return flow;
+}
+
+// The pipeline of if or with, and whether it is true. An if that tests one
+// field reads the field's truth where it stands, with no copy of it.
+bool Evaluator::testBranch(const BranchNode& branch, const Value& dot, Value& tested, bool& truth) {
+  const Pipeline& pipeline = *branch.pipeline;
+  if (branch.kind == NodeKind::If && pipeline.declared.empty() && pipeline.commands.size() == 1 &&
+      pipeline.commands.front().operands.size() == 1 &&
+      pipeline.commands.front().operands.front().kind == OperandKind::Field) {
+    return fieldTruth(pipeline.commands.front().operands.front(), dot, truth);
+  }
+  if (!evalPipeline(pipeline, dot, tested)) return false;
+  truth = isTrue(tested);
+  return true;
 }
 
 Flow Evaluator::walkRange(const BranchNode& range, const Value& dot) {

@@ -93,6 +93,8 @@ TEST(ExecTest, TruthDecidesIfAndWith) {
           {"{{if .emptymap}}a{{else}}b{{end}}{{if .a}}a{{else}}b{{end}}{{if .zz}}a{{else}}b{{end}}",
            "bbb"},
           {"{{if 0i}}a{{else}}b{{end}}{{if 1i}}c{{end}}{{if -0.0}}a{{else}}d{{end}}", "bcd"},
+          {"{{if .m.b}}a{{end}}{{if .zz.y}}b{{else}}c{{end}}{{if .nums}}d{{end}}{{if .n}}e{{end}}",
+           "acde"},
           {"{{if false}}a{{else if .zz}}b{{else if .s}}c{{else}}d{{end}}", "c"},
           {"{{with .zz}}a{{else with .s}}{{.}}{{end}}", "x"},
           {"{{with $v := .n}}{{$v}}{{.}}{{else}}{{$v}}{{end}}", "33"},
@@ -290,6 +292,7 @@ TEST(ExecTest, MessagesNameTheCurrentNode) {
       {"list", list({num(1), num(2), num(3)})},
       {"n", num(3)},
       {"m", map({{"k", str("v")}})},
+      {"a", null()},
   });
   const std::vector<Row> rows = {
       {"{{.name.first}}\n",
@@ -300,6 +303,11 @@ TEST(ExecTest, MessagesNameTheCurrentNode) {
       {"{{template \"missing\"}}",
        "yml:1:11: executing \"yml\" at <{{template \"missing\"}}>: "
        "template \"missing\" not defined"},
+      // An if that tests one field reads it in place and fails as evaluating it would.
+      {"{{if .name.x}}a{{end}}",
+       "yml:1:10: executing \"yml\" at <.name.x>: can't evaluate field x in type interface {}"},
+      {"\n{{if .a.x}}a{{end}}",
+       "yml:2:7: executing \"yml\" at <.a.x>: nil pointer evaluating interface {}.x"},
       {"{{range .n}}{{end}}", "yml:1:8: executing \"yml\" at <.n>: range can't iterate over 3"},
       {"{{range 5.5}}{{end}}", "yml:1:8: executing \"yml\" at <5.5>: range can't iterate over 5.5"},
       {"{{len 1 2}}",
