@@ -136,14 +136,18 @@ class Item {
     return Item(NodeKind::Text, offset, length);
   }
   // `offset` and `length` are those of the path as written, ".a.b".
-  static Item fieldAction(std::size_t offset, std::size_t length) {
-    return Item(NodeKind::FieldAction, offset, length);
+  static Item fieldAction(std::size_t offset, std::size_t length, bool oneName) {
+    Item item(NodeKind::FieldAction, offset, length);
+    if (oneName) item.word_ |= kOneNameFlag;
+    return item;
   }
   static Item of(const Node& node) {
     return Item(node.kind, 0, reinterpret_cast<std::uintptr_t>(&node));
   }
 
   NodeKind kind() const { return static_cast<NodeKind>(word_ & kKindMask); }
+  // FieldAction: the path is one name, ".a", and needs no splitting.
+  bool oneName() const { return (word_ & kOneNameFlag) != 0; }
   // Text: the text; FieldAction: its path.
   std::string_view text(std::string_view source) const {
     return {source.data() + (word_ >> kOffsetShift), static_cast<std::size_t>(extra_)};
@@ -155,12 +159,14 @@ class Item {
   std::size_t position(std::string_view source) const;
 
  private:
+  // The kind keeps a byte of its own, which is cheapest to read.
   static constexpr std::uint64_t kKindMask = 0xff;
-  static constexpr int kOffsetShift = 8;
+  static constexpr std::uint64_t kOneNameFlag = 0x100;
+  static constexpr int kOffsetShift = 9;
   Item(NodeKind kind, std::uint64_t offset, std::uint64_t extra)
       : word_(offset << kOffsetShift | static_cast<std::uint64_t>(kind)), extra_(extra) {}
 
-  std::uint64_t word_ = 0;   // the kind, and above it the offset of a text or path
+  std::uint64_t word_ = 0;   // the kind, a flag, and above them the offset of a text or path
   std::uint64_t extra_ = 0;  // the length of a text or path, or the node's address
 };
 

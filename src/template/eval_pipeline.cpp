@@ -111,10 +111,13 @@ bool Evaluator::resolveFields(const Value& receiver, std::span<const std::string
   return true;
 }
 
-// The same for a path as written, ".a.b", with no arguments.
-bool Evaluator::resolvePath(const Value& receiver, std::string_view path, const Value*& found) {
+// The same for a path as written, ".a.b", with no arguments. A path known
+// to be one name, the usual case, is not searched for dots.
+bool Evaluator::resolvePath(const Value& receiver, std::string_view path, bool oneName,
+                            const Value*& found) {
   found = &receiver;
   bool atSlot = receiver.isSlot();
+  if (oneName) return fieldStep(found, atSlot, path.substr(1), false);
   for (std::size_t start = 1; start <= path.size();) {
     std::size_t stop = start;
     while (stop < path.size() && path[stop] != '.')

@@ -85,7 +85,7 @@ class Evaluator {
   Flow walkList(const List& list, const value::Value& dot);
   Flow walkItem(const Item& item, const value::Value& dot);
   Flow walkAction(const ActionNode& action, const value::Value& dot);
-  Flow walkFieldAction(std::string_view path, const value::Value& dot);
+  Flow walkFieldAction(std::string_view path, bool oneName, const value::Value& dot);
   Flow walkBranch(const BranchNode& branch, const value::Value& dot);
   bool testBranch(const BranchNode& branch, const value::Value& dot, value::Value& tested,
                   bool& truth);
@@ -109,7 +109,8 @@ class Evaluator {
                    value::Value& result);
   bool resolveFields(const value::Value& receiver, std::span<const std::string_view> fields,
                      bool hasArgs, const value::Value*& found);
-  bool resolvePath(const value::Value& receiver, std::string_view path, const value::Value*& found);
+  bool resolvePath(const value::Value& receiver, std::string_view path, bool oneName,
+                   const value::Value*& found);
   bool fieldStep(const value::Value*& at, bool& atSlot, std::string_view name, bool hasArgs);
   bool stepInto(const value::Value*& at, std::string_view name);
   bool failFieldStep(const value::Value& at, bool atSlot, std::string_view name);

@@ -11,6 +11,7 @@
 #include "template/eval_value.hpp"
 #include "template/exec_state.hpp"
 #include "value/default_form.hpp"
+#include "value/float_text.hpp"
 
 namespace yamlgen::tmpl {
 
@@ -101,7 +102,7 @@ Flow Evaluator::walkItem(const Item& item, const Value& dot) {
     case NodeKind::Action:
       return walkAction(static_cast<const ActionNode&>(item.node()), dot);
     case NodeKind::FieldAction:
-      return walkFieldAction(item.text(set_.source), dot);
+      return walkFieldAction(item.text(set_.source), item.oneName(), dot);
     case NodeKind::If:
     case NodeKind::With:
       return walkBranch(static_cast<const BranchNode&>(item.node()), dot);
@@ -119,9 +120,10 @@ Flow Evaluator::walkItem(const Item& item, const Value& dot) {
 
 // Written straight from the map entry, with no copy of the value. Kept out
 // of walkItem, whose frame every nesting level holds.
-[[gnu::noinline]] Flow Evaluator::walkFieldAction(std::string_view path, const Value& dot) {
+[[gnu::noinline]] Flow Evaluator::walkFieldAction(std::string_view path, bool oneName,
+                                                  const Value& dot) {
   const Value* found = nullptr;
-  if (!resolvePath(dot, path, found)) return Flow::Failed;
+  if (!resolvePath(dot, path, oneName, found)) return Flow::Failed;
   writeValue(*found);
   return Flow::Normal;
 }
@@ -171,7 +173,11 @@ void Evaluator::writeValue(const Value& v) {
       break;
   }
   formed_.clear();
-  value::appendDefaultForm(formed_, v);
+  if (v.kind() == ValueKind::Float) {
+    value::appendFloat(formed_, v.asFloat());  // the default form, without its dispatch
+  } else {
+    value::appendDefaultForm(formed_, v);
+  }
   out_.append(formed_);
 }
 

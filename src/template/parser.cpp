@@ -249,7 +249,8 @@ bool DefinitionParser::action(Element& out) {
   if (!pipe) return false;
   if (std::optional<std::string_view> path = soleFieldPath(*pipe)) {
     const auto offset = static_cast<std::size_t>(path->data() - context_.set.source.data());
-    out.item = Item::fieldAction(offset, path->size());
+    out.item =
+        Item::fieldAction(offset, path->size(), path->find('.', 1) == std::string_view::npos);
   } else {
     out.item = Item::of(context_.set.makeNode<ActionNode>(pos, std::move(pipe)));
   }
