@@ -181,6 +181,13 @@ JsonToken JsonReader::scanNumber() {
 }
 
 JsonToken JsonReader::literal(std::string_view word, JsonToken token) {
+  // The whole word at once; byte by byte only to tell where it goes wrong.
+  if (bytes_.size() - pos_ >= word.size() &&
+      sameShortText(std::string_view(bytes_.data() + pos_, word.size()), word)) {
+    pos_ += word.size();
+    expect_ = Expect::AfterValue;
+    return token;
+  }
   for (std::size_t i = 1; i < word.size(); ++i) {
     const unsigned char c = byteAt(pos_ + i);
     if (c != static_cast<unsigned char>(word[i])) {

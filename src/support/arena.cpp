@@ -8,7 +8,6 @@ namespace {
 // Large enough that a big document needs few blocks, and a multiple of the
 // 2 MiB huge page.
 constexpr std::size_t kBlockBytes = std::size_t{8} << 20;
-constexpr std::size_t kAlignment = alignof(std::max_align_t);
 
 std::size_t roundUp(std::size_t n, std::size_t to) {
   return (n + to - 1) / to * to;
@@ -30,21 +29,15 @@ void Arena::adopt(void* block, std::size_t bytes) {
   blocks_.push_back({static_cast<char*>(block), bytes});
 }
 
-void* Arena::allocate(std::size_t bytes) {
-  bytes = roundUp(bytes, kAlignment);
-  if (static_cast<std::size_t>(end_ - next_) < bytes) {
-    const Block block = newBlock(bytes);
-    blocks_.push_back(block);
-    next_ = block.base;
-    end_ = block.base + block.size;
-  }
-  void* result = next_;
-  next_ += bytes;
-  return result;
+void Arena::startBlock(std::size_t bytes) {
+  const Block block = newBlock(bytes);
+  blocks_.push_back(block);
+  next_ = block.base;
+  end_ = block.base + block.size;
 }
 
 void Arena::giveBack(void* at, std::size_t bytes) {
-  if (static_cast<char*>(at) + roundUp(bytes, kAlignment) == next_) next_ = static_cast<char*>(at);
+  if (static_cast<char*>(at) + aligned(bytes) == next_) next_ = static_cast<char*>(at);
 }
 
 }  // namespace yamlgen::support

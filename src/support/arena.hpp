@@ -16,8 +16,15 @@ class Arena {
   Arena& operator=(const Arena&) = delete;
   ~Arena();
 
-  // `bytes` of storage aligned for any value object; never null.
-  void* allocate(std::size_t bytes);
+  // `bytes` of storage aligned for any value object; never null. Inline:
+  // a JSON document allocates for every container it holds.
+  void* allocate(std::size_t bytes) {
+    bytes = aligned(bytes);
+    if (static_cast<std::size_t>(end_ - next_) < bytes) startBlock(bytes);
+    void* result = next_;
+    next_ += bytes;
+    return result;
+  }
   // Hands back `bytes` at `at`, from allocate(bytes), when nothing was
   // allocated after them; otherwise they stay unused until the end.
   void giveBack(void* at, std::size_t bytes);
@@ -30,7 +37,13 @@ class Arena {
     char* base;
     std::size_t size;
   };
+  static constexpr std::size_t kAlignment = alignof(std::max_align_t);
+  static std::size_t aligned(std::size_t bytes) {
+    return (bytes + kAlignment - 1) / kAlignment * kAlignment;
+  }
   Block newBlock(std::size_t bytes);
+  // Starts a new block with room for at least `bytes`.
+  void startBlock(std::size_t bytes);
 
   std::vector<Block> blocks_;
   char* next_ = nullptr;

@@ -186,13 +186,6 @@ Value Value::nil() {
   return v;
 }
 
-Value Value::boolean(bool b) {
-  Value v;
-  v.header_ = header(ValueKind::Bool);
-  v.payload_.boolean = b;
-  return v;
-}
-
 Value Value::integer(std::int64_t i) {
   Value v;
   v.header_ = header(ValueKind::Int);

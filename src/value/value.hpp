@@ -135,7 +135,12 @@ class Value {
 
   static Value missing() { return Value(); }
   static Value nil();
-  static Value boolean(bool b);
+  static Value boolean(bool b) {
+    Value v;
+    v.header_ = header(ValueKind::Bool);
+    v.payload_.boolean = b;
+    return v;
+  }
   static Value integer(std::int64_t i);
   static Value byte(std::uint8_t b);  // the uint8 flavour of Int
   static Value real(double d) {
