@@ -261,7 +261,12 @@ void JsonValueBuilder::takeFirstMemberName(const JsonReader& reader, Frame& fram
 void JsonValueBuilder::firstMemberIs(Frame& frame) {
   frame.shape = shapes_.find(*lastFirstName_);
   if (frame.shape != nullptr && frame.shape->confirmed) {
-    frame.entries = Value::reserveMapEntries(frame.shape->names.size(), arena_);
+    const std::size_t count = frame.shape->names.size();
+    if (spareEntries_ != nullptr && spareCapacity_ == count) {
+      frame.entries = std::exchange(spareEntries_, nullptr);
+    } else {
+      frame.entries = Value::reserveMapEntries(count, arena_);
+    }
     frame.inPlace = true;
     frame.placed = 1;
     ++frame.shape->inUse;
@@ -276,7 +281,13 @@ void JsonValueBuilder::leaveInPlace(Frame& frame) {
   for (std::size_t i = 0; i < frame.placed; ++i)
     members_.push_back(std::move(entries[frame.shape->slots[i]]));
   // A record of flat members has put nothing in the arena after its room.
-  Value::unreserveMapEntries(entries, frame.shape->names.size(), arena_);
+  // Otherwise the next object built in place takes the room, so records
+  // that stray now and then leave at most one room unused.
+  const std::size_t capacity = frame.shape->names.size();
+  if (!Value::unreserveMapEntries(entries, capacity, arena_)) {
+    spareEntries_ = entries;
+    spareCapacity_ = capacity;
+  }
   frame.inPlace = false;
   --frame.shape->inUse;
   frame.shape = nullptr;

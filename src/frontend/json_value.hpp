@@ -100,6 +100,12 @@ class JsonValueBuilder {
   std::string scratch_;
   MemberNames names_;
   ObjectShapes shapes_;
+  // The room of an object that strayed from the shape it was built in place
+  // with, when other values took room after it: for the next object built
+  // in place with as many members (smaller ones, such as the records' inner
+  // objects, would waste most of it).
+  value::MapEntry* spareEntries_ = nullptr;
+  std::size_t spareCapacity_ = 0;
   // The first name of the object begun last, which the next one likely shares.
   std::optional<value::MapKey> lastFirstName_;
   bool lastFirstNameIsPlain_ = false;

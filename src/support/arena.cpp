@@ -36,8 +36,10 @@ void Arena::startBlock(std::size_t bytes) {
   end_ = block.base + block.size;
 }
 
-void Arena::giveBack(void* at, std::size_t bytes) {
-  if (static_cast<char*>(at) + aligned(bytes) == next_) next_ = static_cast<char*>(at);
+bool Arena::giveBack(void* at, std::size_t bytes) {
+  if (static_cast<char*>(at) + aligned(bytes) != next_) return false;
+  next_ = static_cast<char*>(at);
+  return true;
 }
 
 }  // namespace yamlgen::support

@@ -26,8 +26,9 @@ class Arena {
     return result;
   }
   // Hands back `bytes` at `at`, from allocate(bytes), when nothing was
-  // allocated after them; otherwise they stay unused until the end.
-  void giveBack(void* at, std::size_t bytes);
+  // allocated after them, and says whether it did; otherwise they stay
+  // with the caller.
+  bool giveBack(void* at, std::size_t bytes);
   // Takes over `block`, from allocatePages(bytes) or resizePages(..., bytes,
   // ...), to release it with everything else.
   void adopt(void* block, std::size_t bytes);

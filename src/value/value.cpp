@@ -317,9 +317,9 @@ MapEntry* Value::reserveMapEntries(std::size_t capacity, support::Arena& arena) 
   return detail::allocateWithItems<MapObj, MapEntry>(capacity, &arena)->entries();
 }
 
-void Value::unreserveMapEntries(MapEntry* entries, std::size_t capacity, support::Arena& arena) {
-  arena.giveBack(reinterpret_cast<char*>(entries) - sizeof(MapObj),
-                 sizeof(MapObj) + capacity * sizeof(MapEntry));
+bool Value::unreserveMapEntries(MapEntry* entries, std::size_t capacity, support::Arena& arena) {
+  return arena.giveBack(reinterpret_cast<char*>(entries) - sizeof(MapObj),
+                        sizeof(MapObj) + capacity * sizeof(MapEntry));
 }
 
 Value Value::mapInPlace(MapEntry* entries, std::size_t count, support::Arena& arena) {

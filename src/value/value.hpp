@@ -186,9 +186,9 @@ class Value {
   // then makes the map of the first `count` of them.
   static MapEntry* reserveMapEntries(std::size_t capacity, support::Arena& arena);
   static Value mapInPlace(MapEntry* entries, std::size_t count, support::Arena& arena);
-  // Gives the room back when it is still the arena's last; its entries must
-  // be moved from or never constructed.
-  static void unreserveMapEntries(MapEntry* entries, std::size_t capacity, support::Arena& arena);
+  // Gives the room back when it is still the arena's last, and says whether
+  // it did; its entries must be moved from or never constructed.
+  static bool unreserveMapEntries(MapEntry* entries, std::size_t capacity, support::Arena& arena);
   static Value list(std::vector<Value> items) { return listFrom(items); }
   // Elements [low, high) of `base` (a List) sharing its storage; the new list
   // can see up to `capacity` positions of the base's storage.
