@@ -93,6 +93,26 @@ bool Evaluator::appendCallText(const Value& dot, const Command& command, const S
   return true;
 }
 
+// Each operand's address, or false when one cannot be read in place. The
+// current node is then the last operand, as if each had been evaluated.
+// Inlined into both callers (this file's only), so that an action's call,
+// which has no piped value, pays for no call and no test of one.
+[[gnu::always_inline]] inline bool Evaluator::findAllInPlace(const Value& dot,
+                                                             const format::PrintfPlan& plan,
+                                                             std::span<const Operand> operands,
+                                                             const Value* final,
+                                                             InPlaceOperands& found) {
+  found.count = operands.size() + (final != nullptr ? 1 : 0);
+  if (found.count > kInPlaceOperands || plan.dynamic()) return false;
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    found.at[i] = findInPlace(dot, operands[i]);
+    if (found.at[i] == nullptr) return false;
+  }
+  if (final != nullptr) found.at[operands.size()] = final->isNothing() ? &nil_ : final;
+  if (!operands.empty()) current_.set(operands.back());
+  return true;
+}
+
 // printf's operands when each is dot, a literal, a variable or a field path,
 // and the piped value if there is one: they are read where they are instead
 // of copied through args_. False, with nothing written, when one needs
@@ -118,22 +138,6 @@ bool Evaluator::writePlannedInPlace(const Value& dot, const Command& command) {
   current_.set(command.operands[1]);  // the format, a constant that needs no evaluating
   if (!findAllInPlace(dot, plan, operands, nullptr, found)) return false;
   plan.apply(out_, formed_, found.view());
-  return true;
-}
-
-// Each operand's address, or false when one cannot be read in place. The
-// current node is then the last operand, as if each had been evaluated.
-bool Evaluator::findAllInPlace(const Value& dot, const format::PrintfPlan& plan,
-                               std::span<const Operand> operands, const Value* final,
-                               InPlaceOperands& found) {
-  found.count = operands.size() + (final != nullptr ? 1 : 0);
-  if (found.count > kInPlaceOperands || plan.dynamic()) return false;
-  for (std::size_t i = 0; i < operands.size(); ++i) {
-    found.at[i] = findInPlace(dot, operands[i]);
-    if (found.at[i] == nullptr) return false;
-  }
-  if (final != nullptr) found.at[operands.size()] = final->isNothing() ? &nil_ : final;
-  if (!operands.empty()) current_.set(operands.back());
   return true;
 }
 
