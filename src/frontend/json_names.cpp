@@ -45,7 +45,10 @@ std::uint32_t shortTextHash(std::string_view text) {
     hash = (hash ^ word) * kMultiplier;
     hash ^= hash >> 32;
   });
-  return static_cast<std::uint32_t>(hash);
+  // The low bits are still poorly mixed (names that differ only in their
+  // last digits would share a few slots); the top half of one more product
+  // depends on every bit.
+  return static_cast<std::uint32_t>((hash * kMultiplier) >> 32);
 }
 
 }  // namespace
@@ -53,13 +56,26 @@ std::uint32_t shortTextHash(std::string_view text) {
 value::MapKey MemberNames::key(std::string_view name) {
   if (name.size() > kMaxSharedLength) return value::MapKey(value::Value::string(name, arena_));
   const std::uint32_t hash = shortTextHash(name);
-  if (slots_.empty()) slots_.resize(kSlots);
-  Slot& slot = slots_[hash % kSlots];
-  if (!slot.key || slot.hash != hash || !sameShortText(slot.key->asString(), name)) {
-    slot.key = value::MapKey(value::Value::string(name, arena_));
-    slot.hash = hash;
+  if (slots_.empty()) slots_.resize(kFirstSlots);
+  Slot* slot = &slots_[hash & (slots_.size() - 1)];
+  if (!slot->key || slot->hash != hash || !sameShortText(slot->key->asString(), name)) {
+    if (++misses_ == kFirstSlots) {
+      grow();
+      slot = &slots_[hash & (slots_.size() - 1)];
+    }
+    slot->key = value::MapKey(value::Value::string(name, arena_));
+    slot->hash = hash;
   }
-  return *slot.key;
+  return *slot->key;
+}
+
+// Keeps the names already cached, so that they stay shared.
+void MemberNames::grow() {
+  std::vector<Slot> larger(kSlots);
+  for (Slot& slot : slots_) {
+    if (slot.key) larger[slot.hash & (kSlots - 1)] = std::move(slot);
+  }
+  slots_ = std::move(larger);
 }
 
 }  // namespace yamlgen::frontend

@@ -57,7 +57,10 @@ class MemberNames {
   // Names up to this length are looked up among recently seen ones; longer
   // ones rarely repeat and would cost more to hash and compare.
   static constexpr std::size_t kMaxSharedLength = 32;
-  // Slots of the direct-mapped cache of recent names; a power of two.
+  // Slots of the direct-mapped cache of recent names; powers of two. The
+  // cache starts small, so that a small document touches a page of it rather
+  // than 96 KiB, and grows once that many names have missed.
+  static constexpr std::size_t kFirstSlots = 256;
   static constexpr std::size_t kSlots = 4096;
 
   struct Slot {
@@ -65,8 +68,11 @@ class MemberNames {
     std::uint32_t hash = 0;
   };
 
+  void grow();
+
   support::Arena& arena_;
-  std::vector<Slot> slots_;  // kSlots once the first name arrives
+  std::vector<Slot> slots_;  // kFirstSlots once the first name arrives
+  std::size_t misses_ = 0;
 };
 
 }  // namespace yamlgen::frontend
