@@ -16,11 +16,11 @@ void appendList(std::string& out, const Value& list, const Directive& d) {
     out += '[';
   }
   bool first = true;
-  for (const Value& item : list.asList().items) {
+  list.asList().items.forEach([&](const Value& item) {
     if (!first) out += separator;
     first = false;
     appendElement(out, item, d);
-  }
+  });
   out += d.literal ? '}' : ']';
 }
 

@@ -83,6 +83,10 @@ class ListItems {
   inline ListItems window(std::size_t first, std::size_t count) const;
   inline Iterator begin() const;
   inline Iterator end() const;
+  // Calls `visit` with each element in order, as a const Value&: stored
+  // Values are passed where they are, not copied as the iterator copies them.
+  template <typename Visit>
+  void forEach(Visit&& visit) const;
   // Where the elements are stored; equal for views of the same storage.
   const void* storage() const { return reinterpret_cast<const void*>(tagged_ & ~kRealsTag); }
 
@@ -291,6 +295,17 @@ static_assert(sizeof(Value) == 16, "values are copied constantly; keep them smal
 
 Value ListItems::operator[](std::size_t at) const {
   return holdsReals() ? Value::real(reals()[at]) : values()[at];
+}
+
+template <typename Visit>
+void ListItems::forEach(Visit&& visit) const {
+  if (holdsReals()) {
+    for (std::size_t at = 0; at < size_; ++at)
+      visit(Value::real(reals()[at]));
+  } else {
+    for (std::size_t at = 0; at < size_; ++at)
+      visit(values()[at]);
+  }
 }
 
 ListItems ListItems::window(std::size_t first, std::size_t count) const {
