@@ -69,11 +69,11 @@ TEST(IntDirectives, Layout) {
       // appended, longer ones piece by piece: both sides, both fills.
       {"%128d", {I(-7)}, std::string(126, ' ') + "-7"},
       {"%129d", {I(-7)}, std::string(127, ' ') + "-7"},
-      {"%-129d|", {I(7)}, "7" + std::string(128, ' ') + "|"},
-      {"%0129d", {I(-7)}, "-" + std::string(127, '0') + "7"},
+      {"%-129d|", {I(7)}, std::string("7").append(128, ' ') + "|"},
+      {"%0129d", {I(-7)}, std::string("-").append(127, '0') + "7"},
       {"%.130d", {I(7)}, std::string(129, '0') + "7"},
       {"%#70b", {I(kMinInt)}, std::string(3, ' ') + "-0b1" + std::string(63, '0')},
-      {"%#-130O|", {I(kMinInt)}, "-0o01" + std::string(21, '0') + std::string(104, ' ') + "|"},
+      {"%#-130O|", {I(kMinInt)}, std::string("-0o01").append(21, '0').append(104, ' ') + "|"},
   });
 }
 
