@@ -1,5 +1,8 @@
 #include "cmd/posix_platform.hpp"
 
+#include "cmd/posix_io.hpp"
+#include "cmd/posix_output_file.hpp"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
@@ -16,21 +19,6 @@
 
 namespace yamlgen::cmd {
 namespace {
-
-// How often a fresh name for the temporary output file is tried.
-constexpr int kTempNameAttempts = 100;
-// Symbolic links followed to the file they name before giving up, as the
-// system does.
-constexpr int kMaxLinkHops = 40;
-
-std::string fileError(std::string_view op, std::string_view path, int err) {
-  std::string message(op);
-  message += ' ';
-  message += path;
-  message += ": ";
-  message += std::strerror(err);
-  return message;
-}
 
 // A stream a parent left non-blocking reports EAGAIN while it is not ready:
 // wait until it is, then go on. Returns false with errno set when waiting fails.
@@ -67,7 +55,25 @@ int readAll(int fd, std::string& out) {
   }
 }
 
-// Writes `text` whole; returns errno on failure, 0 on success.
+// 0 when `path` is a directory, ENOTDIR when something else is there, ENOENT
+// when nothing is, or the error that hid the answer.
+int directoryState(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return errno;
+  return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+}
+
+}  // namespace
+
+std::string fileError(std::string_view op, std::string_view path, int err) {
+  std::string message(op);
+  message += ' ';
+  message += path;
+  message += ": ";
+  message += std::strerror(err);
+  return message;
+}
+
 int writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(fd, text.data(), text.size());
@@ -84,115 +90,9 @@ int writeAll(int fd, std::string_view text) {
   return 0;
 }
 
-// 0 when `path` is a directory, ENOTDIR when something else is there, ENOENT
-// when nothing is, or the error that hid the answer.
-int directoryState(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return errno;
-  return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
-}
-
-// A path is handed to the system as a C string: an embedded NUL would cut it
-// short and name a different file, so such a path is refused.
 bool holdsNul(const std::string& path) {
   return path.find('\0') != std::string::npos;
 }
-
-std::string directoryPart(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The file a chain of symbolic links ends at, which need not exist yet: the
-// new text replaces the target, never the link. A link that cannot be read
-// is left for the open to report.
-std::string linkTarget(std::string path) {
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return path;
-    std::string target(buffer, static_cast<std::size_t>(n));
-    path = target.front() == '/' ? target : directoryPart(path) + "/" + target;
-  }
-  return path;
-}
-
-// Opens `path` and writes `data` into it in place, as for a FIFO or a device.
-std::optional<std::string> writeInPlace(const std::string& path, std::string_view data) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fileError("open", path, errno);
-  if (const int err = writeAll(fd, data)) {
-    ::close(fd);
-    return fileError("write", path, err);
-  }
-  if (::close(fd) != 0) return fileError("close", path, errno);
-  return std::nullopt;
-}
-
-// A name beside `target` that no one else is likely to pick.
-std::string tempName(const std::string& target, int attempt) {
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15u ^
-                      static_cast<std::uint64_t>(::getpid()) << 20 ^
-                      static_cast<std::uint64_t>(attempt);
-  std::string name = directoryPart(target) + "/.yamlgen-";
-  for (int i = 0; i < 12; ++i, mix >>= 5)
-    name += "abcdefghijklmnopqrstuvwxyz012345"[mix & 31];
-  return name;
-}
-
-// The new text in a file of its own beside the target, to be renamed over
-// it. Null `name` with `err` when none could be made.
-struct TempFile {
-  int fd = -1;
-  std::string name;
-  int err = 0;
-};
-
-TempFile createTemp(const std::string& target) {
-  TempFile temp;
-  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-    temp.name = tempName(target, attempt);
-    // 0644 here is reduced by the umask, like any new file of ours.
-    temp.fd = ::open(temp.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (temp.fd >= 0) return temp;
-    if (errno != EEXIST) break;
-  }
-  temp.err = errno;
-  temp.name.clear();
-  return temp;
-}
-
-// Fills the temporary file and renames it over `target`; on any failure the
-// temporary file is removed and the target is as it was.
-std::optional<std::string> replaceWith(const std::string& path, const std::string& target,
-                                       TempFile& temp, const struct stat* existing,
-                                       std::string_view data) {
-  std::optional<std::string> error;
-  if (existing != nullptr) {
-    // The replacement keeps the permissions (and, where allowed, the owner)
-    // of the file it replaces.
-    ::fchmod(temp.fd, existing->st_mode & 07777);
-    if (::fchown(temp.fd, existing->st_uid, existing->st_gid) == 0) {
-      ::fchmod(temp.fd, existing->st_mode & 07777);  // chown clears set-id bits
-    }
-  }
-  if (const int err = writeAll(temp.fd, data)) {
-    error = fileError("write", path, err);
-  } else if (::fsync(temp.fd) != 0 && errno != EINVAL && errno != EROFS) {
-    error = fileError("write", path, errno);
-  }
-  if (::close(temp.fd) != 0 && !error) error = fileError("close", path, errno);
-  if (!error && ::rename(temp.name.c_str(), target.c_str()) != 0) {
-    error = fileError("rename", path, errno);
-  }
-  if (error) ::unlink(temp.name.c_str());
-  return error;
-}
-
-}  // namespace
 
 bool PosixConsole::stdinIsCharacterDevice() const {
   struct stat info {};
@@ -301,25 +201,10 @@ std::optional<std::string> PosixHost::makeDirectories(const std::string& path) c
   return std::nullopt;
 }
 
-// A regular file is replaced whole, so that a reader, a concurrent run or a
-// failure midway sees the old text or the new one, never a mixture or a
-// prefix. Anything else (a FIFO, a terminal, a device) is written in place.
+// The policy is written down at writeOutputFile.
 std::optional<std::string> PosixHost::writeFile(const std::string& path,
                                                 std::string_view data) const {
-  if (holdsNul(path)) return fileError("open", path, EINVAL);
-  const std::string target = linkTarget(path);
-  struct stat info {};
-  const bool exists = ::stat(target.c_str(), &info) == 0;
-  if (!exists && errno != ENOENT) return writeInPlace(path, data);
-  if (exists && !S_ISREG(info.st_mode)) return writeInPlace(path, data);
-  TempFile temp = createTemp(target);
-  if (temp.fd < 0) {
-    // A file we may write in a directory we may not: written in place, as
-    // before, where the open reports any other refusal.
-    if (temp.err == EACCES || temp.err == EPERM) return writeInPlace(path, data);
-    return fileError("open", path, temp.err);
-  }
-  return replaceWith(path, target, temp, exists ? &info : nullptr, data);
+  return writeOutputFile(path, data, outputFileOptions_);
 }
 
 }  // namespace yamlgen::cmd

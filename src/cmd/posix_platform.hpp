@@ -2,6 +2,7 @@
 // The Linux (POSIX) implementations of the console and the file services.
 
 #include "cmd/console.hpp"
+#include "cmd/posix_output_file.hpp"
 #include "frontend/host.hpp"
 
 namespace yamlgen::cmd {
@@ -16,6 +17,8 @@ class PosixConsole final : public Console {
 
 class PosixHost final : public frontend::Host {
  public:
+  explicit PosixHost(OutputFileOptions outputFileOptions = {})
+      : outputFileOptions_(outputFileOptions) {}
   frontend::PathStyle pathStyle() const override { return frontend::PathStyle::Slash; }
   frontend::FileRead readFile(const std::string& path) const override;
   std::string executablePath() const override;
@@ -23,6 +26,9 @@ class PosixHost final : public frontend::Host {
   std::optional<std::string> makeDirectories(const std::string& path) const override;
   std::optional<std::string> writeFile(const std::string& path,
                                        std::string_view data) const override;
+
+ private:
+  OutputFileOptions outputFileOptions_;
 };
 
 }  // namespace yamlgen::cmd

@@ -27,8 +27,11 @@ class Host {
   // Creates `path` and its missing parents (0755); existing directories are
   // fine. Error: "mkdir PATH: DESCRIPTION" naming the component that failed.
   virtual std::optional<std::string> makeDirectories(const std::string& path) const = 0;
-  // Creates or truncates `path` (0644) and writes `data` whole.
-  // Error: "open|write|close PATH: DESCRIPTION".
+  // Writes `data` whole to `path`, opened as a shell's `>` opens it (a new
+  // file gets 0644 less the umask). An existing regular file is replaced by
+  // rename where that loses nothing about it, else written in place; a FIFO,
+  // terminal or device is only written. The host's implementation states
+  // the policy in full. Error: "open|write|close PATH: DESCRIPTION".
   virtual std::optional<std::string> writeFile(const std::string& path,
                                                std::string_view data) const = 0;
 };

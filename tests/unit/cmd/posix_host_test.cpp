@@ -1,7 +1,9 @@
 // The file services against a real, private temporary directory.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -146,6 +148,39 @@ TEST_F(PosixHostTest, WriteFileWritesInPlaceWhereItCannotReplace) {
     EXPECT_EQ(fileText("locked/app.yaml"), "new");
     ::chmod(path("locked").c_str(), 0755);
   }
+}
+
+// Where the file system has no unnamed temporary files, the text goes to a
+// named one, which the replaced file or a stop signal leaves no trace of.
+TEST_F(PosixHostTest, WriteFileWithNamedTemporaryFilesLeavesNothingBehind) {
+  const PosixHost named(OutputFileOptions{.unnamedTemporaryFiles = false});
+  EXPECT_EQ(named.writeFile(path("new.yaml"), "a: 1\n"), std::nullopt);
+  putFile("old.yaml", "a much longer earlier text");
+  ::chmod(path("old.yaml").c_str(), 0600);
+  EXPECT_EQ(named.writeFile(path("old.yaml"), "b"), std::nullopt);
+  EXPECT_EQ(fileText("new.yaml"), "a: 1\n");
+  EXPECT_EQ(fileText("old.yaml"), "b");
+  EXPECT_EQ(permissions("old.yaml"), 0600u);
+  EXPECT_EQ(entries(""), (std::set<std::string>{"new.yaml", "old.yaml"}));
+
+  // A child writes a large text and is stopped while its temporary file exists.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    (void)named.writeFile(path("old.yaml"), std::string(64 << 20, 'x'));
+    ::_exit(0);
+  }
+  bool seen = false;
+  while (!seen && ::waitpid(child, nullptr, WNOHANG) == 0) {
+    seen = entries("").size() > 2;
+  }
+  ::kill(child, SIGTERM);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_EQ(entries(""), (std::set<std::string>{"new.yaml", "old.yaml"}));
+  EXPECT_EQ(fileText("old.yaml"), "b");
 }
 
 TEST_F(PosixHostTest, WriteFileReportsTheOpen) {
