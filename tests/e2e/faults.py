@@ -296,10 +296,13 @@ class OutputFilePolicy(Workspace):
                     link = self.path("sticky/report.yaml")
                     os.symlink(target, link)
                     os.lchown(link, OTHER_UID, OTHER_UID)
-                    self.assert_refused(self.render("sticky/report.yaml"), "sticky/report.yaml")
+                    try:
+                        self.assert_refused(self.render("sticky/report.yaml"),
+                                            "sticky/report.yaml")
+                    finally:
+                        os.remove(link)
                     self.assertEqual(self.read("victim"), "precious\n")
                     self.assertFalse(os.path.exists(self.path("planted")))
-                    os.remove(link)
 
     @needs_root
     def test_another_users_file_in_a_sticky_directory_is_not_opened(self):
@@ -480,6 +483,7 @@ class FullFileSystem(Workspace):
         os.mkdir(self.disk)
         if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m,mode=0755", "tmpfs", self.disk],
                           stderr=subprocess.DEVNULL).returncode != 0:
+            super().tearDown()
             self.skipTest("cannot mount a small file system here")
         self.template = self.big_template(60000)  # 468,890 bytes of text
 
