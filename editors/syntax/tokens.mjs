@@ -11,6 +11,8 @@ export const KEYWORDS = ["if", "else", "end", "range", "with", "define", "templa
 /** Words that are values. */
 export const CONSTANTS = ["nil", "true", "false"];
 
+const ORDER = "`true` when X is less than, at most, greater than, at least Y";
+
 /** The nineteen built-in functions, with the guide's usage and summary. */
 export const BUILTINS = [
   { name: "and", usage: "and X Y...", summary: "the first of its arguments that is false, or the last one" },
@@ -30,10 +32,10 @@ export const BUILTINS = [
   },
   { name: "eq", usage: "eq X Y...", summary: "`true` when X equals any of the Ys" },
   { name: "ne", usage: "ne X Y", summary: "`true` when X does not equal Y" },
-  { name: "lt", usage: "lt X Y", summary: "`true` when X is less than Y" },
-  { name: "le", usage: "le X Y", summary: "`true` when X is at most Y" },
-  { name: "gt", usage: "gt X Y", summary: "`true` when X is greater than Y" },
-  { name: "ge", usage: "ge X Y", summary: "`true` when X is at least Y" },
+  { name: "lt", usage: "lt X Y", summary: ORDER },
+  { name: "le", usage: "le X Y", summary: ORDER },
+  { name: "gt", usage: "gt X Y", summary: ORDER },
+  { name: "ge", usage: "ge X Y", summary: ORDER },
   {
     name: "print",
     usage: "print X...",
