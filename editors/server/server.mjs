@@ -251,5 +251,27 @@ connection.onHover(({ textDocument, position }) => {
   };
 });
 
+// ---- Rendering, for the editor's preview -----------------------------------
+
+// { status, output (the bytes as UTF-8 text), message, variablesFile }: what
+// the command line would print for the document as it stands.
+connection.onRequest("yamlgen/render", async ({ uri }) => {
+  const document = documents.get(uri);
+  if (!document) return null;
+  const variables = await readVariables(uri);
+  const yamlgen = await currentEngine();
+  try {
+    const rendered = yamlgen.render(document.getText(), variables ? variables.bytes : undefined);
+    return {
+      status: rendered.status,
+      output: new TextDecoder().decode(rendered.output),
+      message: rendered.message,
+      variablesFile: variables ? variables.file : null,
+    };
+  } catch (stopped) {
+    return { status: 1, output: "", message: `${stopped.message}\n`, variablesFile: variables ? variables.file : null };
+  }
+});
+
 documents.listen(connection);
 connection.listen();
