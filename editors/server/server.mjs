@@ -7,9 +7,13 @@
 // The variables file is the JSON object the command line reads as "vars":
 // the setting yamlgen.variablesFile, or else a .json beside the template with
 // its name less ".tmpl" (deploy.yaml.tmpl: deploy.yaml.json, then deploy.json).
+// Rendering runs on a worker thread and is stopped after
+// yamlgen.renderTimeoutMs, so that a template that loops for long holds up
+// neither the server nor the editor.
 import { readFile } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { Worker } from "node:worker_threads";
 
 import { TextDocument } from "vscode-languageserver-textdocument";
 import {
@@ -29,19 +33,79 @@ import { BUILTINS, CONSTANTS, KEYWORDS, nextToken, startState } from "../syntax/
 const connection = createConnection(new StreamMessageReader(process.stdin), new StreamMessageWriter(process.stdout));
 const documents = new TextDocuments(TextDocument);
 
-const settings = { variablesFile: "", debounceMs: 250 };
+const settings = { variablesFile: "", debounceMs: 250, renderTimeoutMs: 3000 };
 let workspaceRoot = null;
 let engine = null;
 
+// The engine for parsing, which takes time in proportion to the text.
 async function currentEngine() {
   if (engine === null || engine.stopped) engine = await load();
   return engine;
 }
 
+class RenderTimeout extends Error {}
+
+// Renderings run one at a time on a worker thread, each within
+// renderTimeoutMs from when the thread is ready; one that takes longer ends
+// the thread, and the next rendering starts a fresh one.
+class Renderer {
+  #worker = null;
+  #ready = null;
+  #queue = Promise.resolve();
+
+  render(template, vars) {
+    const run = this.#queue.then(() => this.#run(template, vars));
+    this.#queue = run.catch(() => {});
+    return run;
+  }
+
+  #start() {
+    const worker = new Worker(new URL("./render-worker.mjs", import.meta.url));
+    this.#worker = worker;
+    this.#ready = new Promise((resolve, reject) => {
+      worker.once("message", resolve);
+      worker.once("error", reject);
+    });
+    worker.on("exit", () => {
+      if (this.#worker === worker) this.#worker = null;
+    });
+  }
+
+  async #run(template, vars) {
+    if (this.#worker === null) this.#start();
+    const worker = this.#worker;
+    await this.#ready;
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        worker.off("message", answer);
+        this.#worker = null;
+        worker.terminate();
+        reject(new RenderTimeout(`rendering stopped after ${settings.renderTimeoutMs} ms (yamlgen.renderTimeoutMs)`));
+      }, settings.renderTimeoutMs);
+      const answer = (reply) => {
+        clearTimeout(timer);
+        if (reply.failure !== undefined) reject(new Error(reply.failure));
+        else resolve(reply.result);
+      };
+      worker.once("message", answer);
+      worker.postMessage({ template, vars });
+    });
+  }
+
+  stop() {
+    if (this.#worker) this.#worker.terminate();
+  }
+}
+
+const renderer = new Renderer();
+
 function applySettings(given) {
   if (!given || typeof given !== "object") return;
   if (typeof given.variablesFile === "string") settings.variablesFile = given.variablesFile;
   if (Number.isFinite(given.debounceMs) && given.debounceMs >= 0) settings.debounceMs = given.debounceMs;
+  if (Number.isFinite(given.renderTimeoutMs) && given.renderTimeoutMs > 0) {
+    settings.renderTimeoutMs = given.renderTimeoutMs;
+  }
 }
 
 connection.onInitialize((params) => {
@@ -151,12 +215,15 @@ async function validate(uri) {
     const variables = await readVariables(uri);
     if (variables) {
       try {
-        const rendered = yamlgen.render(text, variables.bytes);
+        const rendered = await renderer.render(text, variables.bytes);
         if (rendered.status !== 0) {
           diagnostics.push(diagnostic(document, rendered.message.replace(/\n$/, ""), rendered.position));
         }
       } catch (stopped) {
-        diagnostics.push(diagnostic(document, stopped.message, null));
+        // Not the program's error: a note that execution was not checked.
+        const note = diagnostic(document, `yamlgen: ${stopped.message}`, null);
+        note.severity = stopped instanceof RenderTimeout ? DiagnosticSeverity.Information : DiagnosticSeverity.Warning;
+        diagnostics.push(note);
       }
     }
   }
@@ -259,19 +326,17 @@ connection.onRequest("yamlgen/render", async ({ uri }) => {
   const document = documents.get(uri);
   if (!document) return null;
   const variables = await readVariables(uri);
-  const yamlgen = await currentEngine();
+  const variablesFile = variables ? variables.file : null;
   try {
-    const rendered = yamlgen.render(document.getText(), variables ? variables.bytes : undefined);
-    return {
-      status: rendered.status,
-      output: new TextDecoder().decode(rendered.output),
-      message: rendered.message,
-      variablesFile: variables ? variables.file : null,
-    };
+    const rendered = await renderer.render(document.getText(), variables ? variables.bytes : undefined);
+    const output = new TextDecoder().decode(rendered.output);
+    return { status: rendered.status, output, message: rendered.message, variablesFile };
   } catch (stopped) {
-    return { status: 1, output: "", message: `${stopped.message}\n`, variablesFile: variables ? variables.file : null };
+    return { status: 1, output: "", message: `${stopped.message}\n`, variablesFile };
   }
 });
+
+connection.onShutdown(() => renderer.stop());
 
 documents.listen(connection);
 connection.listen();

@@ -32,7 +32,7 @@ for (const file of ["package.json", "extension.cjs", "language-configuration.jso
 copy(path.join(editors, "..", "LICENSE"), "LICENSE");
 copy(path.join(editors, "syntax", "yamlgen.tmLanguage.json"), "syntaxes/yamlgen.tmLanguage.json");
 copy(path.join(editors, "syntax", "tokens.mjs"), "syntax/tokens.mjs");
-copy(path.join(editors, "server", "server.mjs"), "server/server.mjs");
+for (const file of ["server.mjs", "render-worker.mjs"]) copy(path.join(editors, "server", file), `server/${file}`);
 
 // The runtime packages, as npm laid them out (dev tools left behind).
 const listed = execFileSync("npm", ["ls", "--omit=dev", "--all", "--parseable"], { cwd: editors, encoding: "utf8" });

@@ -21,7 +21,7 @@ before(async () => {
     processId: process.pid,
     rootUri: pathToFileURL(dir).href,
     capabilities: {},
-    initializationOptions: { debounceMs: 50 },
+    initializationOptions: { debounceMs: 50, renderTimeoutMs: 5000 },
   });
   client.notify("initialized", {});
 });
@@ -120,4 +120,17 @@ test("the preview's request renders the document as the command line would", asy
     message: 'template execute error: template: yml:1:2: executing "yml" at <len>: wrong number of args for len: want 1 got 2\n',
     variablesFile: null,
   });
+});
+
+test("a rendering that runs too long is stopped, noted, and the next one runs", async () => {
+  writeFileSync(path.join(dir, "slow.json"), "{}");
+  client.notify("workspace/didChangeConfiguration", { settings: { yamlgen: { renderTimeoutMs: 1500 } } });
+  const slow = await open("slow.tmpl", "{{ range 100000000000 }}{{ end }}");
+  assert.deepEqual(slow.diagnostics.map((d) => [d.message, d.severity]), [
+    ["yamlgen: rendering stopped after 1500 ms (yamlgen.renderTimeoutMs)", 3],
+  ]);
+  const next = client.diagnostics(uriOf("slow.tmpl"));
+  change("slow.tmpl", 2, "{{ len 1 2 }}");
+  assert.match((await next).diagnostics[0].message, /^template execute error: template: yml:1:3: /);
+  client.notify("workspace/didChangeConfiguration", { settings: { yamlgen: { renderTimeoutMs: 5000 } } });
 });
