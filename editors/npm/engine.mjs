@@ -75,8 +75,9 @@ export class Engine {
     return this.#stopped !== null;
   }
 
+  // `options` has no members yet; it is there so that callers need not change
+  // when it gets some.
   render(template, vars, options = {}) {
-    void options;
     const templateBytes = toBytes(template);
     const outcome = this.#call((m) => {
       const templateAt = copyIn(m, templateBytes);
