@@ -17,4 +17,8 @@ struct Outcome {
 // the parse errors and the execution errors are the command line's messages.
 Outcome renderTemplate(std::string_view templateText, std::string_view vars);
 
+// Parses only: status 0 and no text, or 1 and the parse error the command
+// line would print first for this template.
+Outcome checkTemplate(std::string_view templateText);
+
 }  // namespace yamlgen::web
