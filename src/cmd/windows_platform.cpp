@@ -36,6 +36,9 @@ constexpr DWORD kStdinReadBytes = DWORD{1} << 20;
 constexpr std::size_t kConsolePieceBytes = std::size_t{1} << 16;
 // The longest path the system hands out, in UTF-16 units with the final NUL.
 constexpr std::size_t kMaxPathUnits = 32768;
+// How often a writer that waited its turn opens the output again, because
+// the writer before replaced it.
+constexpr int kMaxReopenings = 8;
 // The conversion functions count in int.
 constexpr std::size_t kMaxConvertible = static_cast<std::size_t>(std::numeric_limits<int>::max());
 
@@ -253,6 +256,20 @@ void waitForOtherWriters(HANDLE file) {
   (void)LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
 }
 
+// Whether `path` still names the opened file.
+bool stillAt(HANDLE file, const std::wstring& path) {
+  FileHandle current(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  BY_HANDLE_FILE_INFORMATION opened{};
+  BY_HANDLE_FILE_INFORMATION named{};
+  return current.valid() && GetFileInformationByHandle(file, &opened) &&
+         GetFileInformationByHandle(current.get(), &named) &&
+         opened.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+         opened.nFileIndexHigh == named.nFileIndexHigh &&
+         opened.nFileIndexLow == named.nFileIndexLow;
+}
+
 // The file's real location, as the system resolved the links to it.
 std::optional<std::wstring> finalPathOf(HANDLE file) {
   std::wstring path(MAX_PATH, L'\0');
@@ -417,25 +434,51 @@ bool replaceWhole(FileHandle& target, const std::wstring& finalPath, bool existe
   return ready;
 }
 
+// Moves the file's position; returns the error, or 0.
+DWORD seekTo(HANDLE file, unsigned long long offset) {
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) ? 0 : GetLastError();
+}
+
+// Makes room for `wanted` bytes in a file of `size` before a byte of it
+// changes, so that a full disk leaves the old text whole. Where the file
+// system cannot reserve room, zeros are written after the old text, and
+// cut off again if they do not fit. Returns the error, or 0.
+DWORD reserveRoom(HANDLE file, unsigned long long size, std::size_t wanted) {
+  if (wanted <= size) return 0;
+  FILE_ALLOCATION_INFO room{};
+  room.AllocationSize.QuadPart = static_cast<LONGLONG>(wanted);
+  if (SetFileInformationByHandle(file, FileAllocationInfo, &room, sizeof room)) return 0;
+  DWORD error = GetLastError();
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return error;
+  const std::string zeros(std::min<std::size_t>(wanted - size, kReadChunkBytes), '\0');
+  error = seekTo(file, size);
+  for (unsigned long long left = wanted - size; error == 0 && left > 0;) {
+    const std::size_t piece =
+        static_cast<std::size_t>(std::min<unsigned long long>(left, zeros.size()));
+    error = writeAll(file, std::string_view(zeros.data(), piece));
+    left -= piece;
+  }
+  if (error != 0) {
+    // The old text's own end, whatever else failed.
+    if (seekTo(file, size) == 0) SetEndOfFile(file);
+    return error;
+  }
+  return seekTo(file, 0);
+}
+
 // Writes over the opened file. Only a file on a disk has an end to cut;
-// a device or a pipe is only written. A file that grows gets its room
-// first, so that a full disk leaves its old text whole.
+// a device or a pipe is only written.
 std::optional<std::string> writeInPlace(const std::string& path, FileHandle& file,
                                         std::string_view data) {
   const HANDLE handle = file.get();
   const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
   LARGE_INTEGER size{};
-  if (disk && GetFileSizeEx(handle, &size) &&
-      data.size() > static_cast<unsigned long long>(size.QuadPart)) {
-    FILE_ALLOCATION_INFO room{};
-    room.AllocationSize.QuadPart = static_cast<LONGLONG>(data.size());
-    if (!SetFileInformationByHandle(handle, FileAllocationInfo, &room, sizeof room)) {
-      // Where the file system cannot reserve, the writing finds out.
-      const DWORD error = GetLastError();
-      if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) {
-        return fileError("write", path, error);
-      }
-    }
+  if (disk && GetFileSizeEx(handle, &size)) {
+    const DWORD error =
+        reserveRoom(handle, static_cast<unsigned long long>(size.QuadPart), data.size());
+    if (error != 0) return fileError("write", path, error);
   }
   DWORD mode = 0;
   DWORD error = GetConsoleMode(handle, &mode) ? writeConsole(handle, data) : writeAll(handle, data);
@@ -598,20 +641,26 @@ std::optional<std::string> WindowsHost::writeFile(const std::string& path,
                                                   std::string_view data) const {
   const WidePath wide = widePath(path);
   if (wide.error != 0) return fileError("open", path, wide.error);
-  FileHandle target(openForWriting(wide.text));
-  if (!target.valid()) return fileError("open", path, GetLastError());
-  const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
-  if (GetFileType(target.get()) != FILE_TYPE_DISK) return writeInPlace(path, target, data);
-  waitForOtherWriters(target.get());
-  const std::optional<std::wstring> finalPath = replaceableAt(target.get(), wide.text);
-  if (!finalPath) return writeInPlace(path, target, data);
-  if (replaceWhole(target, *finalPath, existed, data)) return std::nullopt;
-  if (target.valid()) return writeInPlace(path, target, data);
-  // Closed for a replacement that did not happen: opened again, as before.
-  FileHandle again(openForWriting(wide.text));
-  if (!again.valid()) return fileError("open", path, GetLastError());
-  if (GetFileType(again.get()) == FILE_TYPE_DISK) waitForOtherWriters(again.get());
-  return writeInPlace(path, again, data);
+  for (int attempt = 0;; ++attempt) {
+    FileHandle target(openForWriting(wide.text));
+    if (!target.valid()) return fileError("open", path, GetLastError());
+    const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+    if (GetFileType(target.get()) != FILE_TYPE_DISK) return writeInPlace(path, target, data);
+    waitForOtherWriters(target.get());
+    // The writer before may have replaced the file meanwhile: the new one
+    // at the path is the one to write (a few times over at most, since
+    // writing the old one would still do no harm).
+    if (attempt < kMaxReopenings && !stillAt(target.get(), wide.text)) continue;
+    const std::optional<std::wstring> finalPath = replaceableAt(target.get(), wide.text);
+    if (!finalPath) return writeInPlace(path, target, data);
+    if (replaceWhole(target, *finalPath, existed, data)) return std::nullopt;
+    if (target.valid()) return writeInPlace(path, target, data);
+    // Closed for a replacement that did not happen: opened again, as before.
+    FileHandle again(openForWriting(wide.text));
+    if (!again.valid()) return fileError("open", path, GetLastError());
+    if (GetFileType(again.get()) == FILE_TYPE_DISK) waitForOtherWriters(again.get());
+    return writeInPlace(path, again, data);
+  }
 }
 
 }  // namespace yamlgen::cmd

@@ -138,6 +138,36 @@ def null_device_names(program, work, problems):
         problems.append(f"files were created: {sorted(os.listdir(work))}")
 
 
+def full_disk(program, work, problems):
+    small = os.path.join(work, "small")
+    os.mkdir(small)
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", small],
+                      stderr=subprocess.DEVNULL).returncode != 0:
+        return "no right to mount a small file system"
+    try:
+        path = os.path.join(small, "out.yaml")
+        write(path, b"old\n" * 15_000)
+        write(os.path.join(small, "filler"), bytes(256 * 1024 - 60_000 - 48 * 1024))
+        # Room for the new text in place of the old, not beside it.
+        longer = b"x" * 100_000 + b"\n"
+        write(os.path.join(work, "t.tmpl"), longer)
+        expect_success(finish(run(program, work, "small/out.yaml")), problems, longer)
+        if read(path) != longer:
+            problems.append("with room for one text the file does not hold the new one")
+        # No room even in place: the old text stays whole.
+        write(os.path.join(work, "t.tmpl"), b"y" * 200_000)
+        result = finish(run(program, work, "small/out.yaml"))
+        expected = (1, b"y" * 200_000, b"failed to write output: write small/out.yaml: Disk full.\n")
+        if result != expected:
+            problems.append(f"got status {result[0]}, stderr {result[2]!r}")
+        if read(path) != longer:
+            problems.append("a full disk did not leave the old text whole")
+        problems += [f"left behind: {name}" for name in leftovers(small)]
+    finally:
+        subprocess.run(["umount", small], check=True)
+    return None
+
+
 def concurrent_runs(program, work, problems):
     # Texts of about a megabyte, so that the runs overlap while writing.
     write(os.path.join(work, "t.tmpl"), b"{{range .l}}" + b"n: {{$.n}} " * 20 + b"\n{{end}}")
@@ -188,6 +218,8 @@ CHECKS = [
     ("a read-only file is refused at open and left as it was", read_only),
     ("a FIFO is written, never cut or replaced", fifo),
     ("NUL and names of the null device are written, status 0", null_device_names),
+    ("a full disk: written in place when only one text fits, the old text whole when none does",
+     full_disk),
     ("runs writing one file at once all succeed and leave one text whole", concurrent_runs),
     ("a reader that leaves early is no failure", early_reader),
 ]
