@@ -434,6 +434,15 @@ bool replaceWhole(FileHandle& target, const std::wstring& finalPath, bool existe
   return ready;
 }
 
+// CON opened for writing only: the console's mode cannot be read through
+// such a handle, but writing no characters to it shows what it is.
+bool isConsole(HANDLE file) {
+  DWORD mode = 0;
+  DWORD written = 0;
+  return GetConsoleMode(file, &mode) ||
+         (GetFileType(file) == FILE_TYPE_CHAR && WriteConsoleW(file, L"", 0, &written, nullptr));
+}
+
 // Moves the file's position; returns the error, or 0.
 DWORD seekTo(HANDLE file, unsigned long long offset) {
   LARGE_INTEGER at{};
@@ -480,8 +489,7 @@ std::optional<std::string> writeInPlace(const std::string& path, FileHandle& fil
         reserveRoom(handle, static_cast<unsigned long long>(size.QuadPart), data.size());
     if (error != 0) return fileError("write", path, error);
   }
-  DWORD mode = 0;
-  DWORD error = GetConsoleMode(handle, &mode) ? writeConsole(handle, data) : writeAll(handle, data);
+  DWORD error = !disk && isConsole(handle) ? writeConsole(handle, data) : writeAll(handle, data);
   if (error == 0 && disk && !SetEndOfFile(handle)) error = GetLastError();
   if (error != 0) return fileError("write", path, error);
   if (const DWORD closeError = file.close()) return fileError("close", path, closeError);
