@@ -7,8 +7,6 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-// After windows.h, which they need.
-#include <aclapi.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -312,27 +310,40 @@ std::optional<std::wstring> replaceableAt(HANDLE file, std::wstring_view typed) 
   return final;
 }
 
+// The owner in a file's security descriptor, read through ntdll, which
+// every process has loaded already: the usual functions would load
+// advapi32 and the libraries it needs at every start.
+extern "C" {
+LONG NTAPI NtQuerySecurityObject(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR, ULONG, PULONG);
+LONG NTAPI RtlGetOwnerSecurityDescriptor(PSECURITY_DESCRIPTOR, PSID*, PBOOLEAN);
+BOOLEAN NTAPI RtlEqualSid(PSID, PSID);
+}
+
+// A descriptor that holds only an owner: its header and one SID.
+struct OwnerOnly {
+  alignas(void*) unsigned char bytes[sizeof(SECURITY_DESCRIPTOR) + SECURITY_MAX_SID_SIZE];
+  PSID owner = nullptr;
+};
+
+bool readOwner(HANDLE file, OwnerOnly& out) {
+  ULONG needed = 0;
+  BOOLEAN defaulted = FALSE;
+  return NtQuerySecurityObject(file, OWNER_SECURITY_INFORMATION, out.bytes, sizeof out.bytes,
+                               &needed) >= 0 &&
+         RtlGetOwnerSecurityDescriptor(out.bytes, &out.owner, &defaulted) >= 0 &&
+         out.owner != nullptr;
+}
+
 // Both files have one owner: otherwise the replacement would hand the
 // caller a file that belonged to someone else.
 bool sameOwner(const std::wstring& path, HANDLE other) {
   FileHandle file(CreateFileW(path.c_str(), READ_CONTROL,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return false;
-  PSID owners[2] = {nullptr, nullptr};
-  PSECURITY_DESCRIPTOR descriptors[2] = {nullptr, nullptr};
-  const HANDLE handles[2] = {file.get(), other};
-  bool known = true;
-  for (int i = 0; i < 2; ++i) {
-    known =
-        known && GetSecurityInfo(handles[i], SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owners[i],
-                                 nullptr, nullptr, nullptr, &descriptors[i]) == ERROR_SUCCESS;
-  }
-  const bool same = known && EqualSid(owners[0], owners[1]);
-  for (PSECURITY_DESCRIPTOR descriptor : descriptors) {
-    if (descriptor != nullptr) LocalFree(descriptor);
-  }
-  return same;
+  OwnerOnly old;
+  OwnerOnly replacement;
+  return file.valid() && readOwner(file.get(), old) && readOwner(other, replacement) &&
+         RtlEqualSid(old.owner, replacement.owner);
 }
 
 // Marks a file to go when its last handle closes, or takes the mark back.
