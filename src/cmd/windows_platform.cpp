@@ -34,6 +34,9 @@ constexpr DWORD kStdinReadBytes = DWORD{1} << 20;
 constexpr std::size_t kConsolePieceBytes = std::size_t{1} << 16;
 // The longest path the system hands out, in UTF-16 units with the final NUL.
 constexpr std::size_t kMaxPathUnits = 32768;
+// How often a writer that waited its turn opens the output again, because
+// the writer before replaced it.
+constexpr int kMaxReopenings = 8;
 // The conversion functions count in int.
 constexpr std::size_t kMaxConvertible = static_cast<std::size_t>(std::numeric_limits<int>::max());
 
@@ -199,7 +202,9 @@ DWORD writeStandard(DWORD which, std::string_view text) {
 // A reader that closed the pipe (or is closing it), or a stream that is
 // not there: the output is not wanted, which is no failure.
 bool outputUnwanted(DWORD error) {
-  return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_INVALID_HANDLE;
+  // Windows reports a closed reader as "no data", Wine as "not connected".
+  return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ||
+         error == ERROR_PIPE_NOT_CONNECTED || error == ERROR_INVALID_HANDLE;
 }
 
 // 0 when `path` is a directory, ERROR_ALREADY_EXISTS when something else is
@@ -229,35 +234,124 @@ DWORD createDirectory(std::string_view path) {
   return error;
 }
 
-// Opened and then cut to nothing: for what cannot be replaced (a device
-// such as NUL or CON, a pipe) and for an existing file that the directory
-// does not let us replace.
-std::optional<std::string> writeInPlace(const std::string& path, const std::wstring& wide,
-                                        std::string_view data) {
-  FileHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid() || !SetEndOfFile(file.get())) return fileError("open", path, GetLastError());
-  if (const DWORD error = writeAll(file.get(), data)) return fileError("write", path, error);
-  if (const DWORD error = file.close()) return fileError("close", path, error);
-  return std::nullopt;
+// The output is opened as a redirection would open it: for writing,
+// created when missing, never cut yet, through any link, shared with
+// readers and with whoever replaces or deletes it meanwhile.
+HANDLE openForWriting(const std::wstring& wide) {
+  return CreateFileW(wide.c_str(), GENERIC_WRITE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// What is at the output path: nothing, a file on a disk, or anything else.
-enum class Existing { None, DiskFile, Other };
+// Runs writing one file take turns. The lock is on a byte far past any
+// text: a lock on the text itself would shut out readers too, since the
+// system enforces its locks.
+void waitForOtherWriters(HANDLE file) {
+  OVERLAPPED at{};
+  at.Offset = 0xFFFFFFFEu;
+  at.OffsetHigh = 0x7FFFFFFFu;
+  // Without the lock the run still writes: only the turn-taking is lost.
+  (void)LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
+}
 
-Existing existingAt(const std::wstring& wide) {
-  FileHandle file(CreateFileW(wide.c_str(), 0,
+// Whether `path` still names the opened file.
+bool stillAt(HANDLE file, const std::wstring& path) {
+  FileHandle current(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  BY_HANDLE_FILE_INFORMATION opened{};
+  BY_HANDLE_FILE_INFORMATION named{};
+  return current.valid() && GetFileInformationByHandle(file, &opened) &&
+         GetFileInformationByHandle(current.get(), &named) &&
+         opened.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+         opened.nFileIndexHigh == named.nFileIndexHigh &&
+         opened.nFileIndexLow == named.nFileIndexLow;
+}
+
+// The file's real location, as the system resolved the links to it.
+std::optional<std::wstring> finalPathOf(HANDLE file) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (length == 0) return std::nullopt;
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    // Too small: the length asked for counts the final NUL.
+    if (length > kMaxPathUnits) return std::nullopt;
+    path.resize(length);
+  }
+}
+
+// A colon in a path's last part names a stream of a file ("out.yaml:notes"),
+// which no rename can reach; a drive ("C:name") is not one.
+bool namesStream(std::wstring_view path) {
+  const std::size_t separator = path.find_last_of(L"\\/");
+  std::wstring_view name = separator == std::wstring_view::npos ? path : path.substr(separator + 1);
+  if (separator == std::wstring_view::npos && name.size() >= 2 && name[1] == L':') {
+    name.remove_prefix(2);
+  }
+  return name.find(L':') != std::wstring_view::npos;
+}
+
+// Where the file may be replaced whole, when that keeps everything the
+// file has: a file with more than one name keeps its other names only if
+// written in place, and so does a stream of a file.
+std::optional<std::wstring> replaceableAt(HANDLE file, std::wstring_view typed) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info) || info.nNumberOfLinks != 1 ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || namesStream(typed)) {
+    return std::nullopt;
+  }
+  std::optional<std::wstring> final = finalPathOf(file);
+  if (!final || namesStream(*final)) return std::nullopt;
+  return final;
+}
+
+// The owner in a file's security descriptor, read through ntdll, which
+// every process has loaded already: the usual functions would load
+// advapi32 and the libraries it needs at every start.
+extern "C" {
+LONG NTAPI NtQuerySecurityObject(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR, ULONG, PULONG);
+LONG NTAPI RtlGetOwnerSecurityDescriptor(PSECURITY_DESCRIPTOR, PSID*, PBOOLEAN);
+BOOLEAN NTAPI RtlEqualSid(PSID, PSID);
+}
+
+// A descriptor that holds only an owner: its header and one SID.
+struct OwnerOnly {
+  alignas(void*) unsigned char bytes[sizeof(SECURITY_DESCRIPTOR) + SECURITY_MAX_SID_SIZE];
+  PSID owner = nullptr;
+};
+
+bool readOwner(HANDLE file, OwnerOnly& out) {
+  ULONG needed = 0;
+  BOOLEAN defaulted = FALSE;
+  return NtQuerySecurityObject(file, OWNER_SECURITY_INFORMATION, out.bytes, sizeof out.bytes,
+                               &needed) >= 0 &&
+         RtlGetOwnerSecurityDescriptor(out.bytes, &out.owner, &defaulted) >= 0 &&
+         out.owner != nullptr;
+}
+
+// Both files have one owner: otherwise the replacement would hand the
+// caller a file that belonged to someone else.
+bool sameOwner(const std::wstring& path, HANDLE other) {
+  FileHandle file(CreateFileW(path.c_str(), READ_CONTROL,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) {
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND ? Existing::None : Existing::Other;
-  }
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool disk = GetFileType(file.get()) == FILE_TYPE_DISK &&
-                    GetFileInformationByHandle(file.get(), &info) &&
-                    (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-  return disk ? Existing::DiskFile : Existing::Other;
+  OwnerOnly old;
+  OwnerOnly replacement;
+  return file.valid() && readOwner(file.get(), old) && readOwner(other, replacement) &&
+         RtlEqualSid(old.owner, replacement.owner);
+}
+
+// Marks a file to go when its last handle closes, or takes the mark back.
+bool setDeleteOnClose(HANDLE file, bool remove) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = remove ? TRUE : FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) !=
+         0;
 }
 
 // A name beside `wide` for the new text: its folder, then a name of our own.
@@ -273,50 +367,144 @@ std::wstring tempNameBeside(const std::wstring& wide, unsigned attempt) {
   return name + L".tmp";
 }
 
-// Wine's ReplaceFileW fails on relative names (ERROR_DIRECTORY), so it gets
-// full ones. The path itself when the system cannot say.
-std::wstring fullPath(const std::wstring& path) {
-  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return path;
-  std::wstring full(needed, L'\0');
-  const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-  if (length == 0 || length >= needed) return path;
-  full.resize(length);
-  return full;
+// The new text's file beside the old one: hidden and temporary, and gone
+// when its handle closes (a killed run included) until it is taken back
+// at the end.
+struct TempFile {
+  std::wstring path;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  bool deletedOnClose = false;
+};
+
+TempFile createTempBeside(const std::wstring& target) {
+  TempFile temp;
+  for (unsigned attempt = 0; attempt < 100 && temp.handle == INVALID_HANDLE_VALUE; ++attempt) {
+    temp.path = tempNameBeside(target, attempt);
+    temp.handle =
+        CreateFileW(temp.path.c_str(), GENERIC_WRITE | DELETE | READ_CONTROL, 0, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (temp.handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  if (temp.handle != INVALID_HANDLE_VALUE)
+    temp.deletedOnClose = setDeleteOnClose(temp.handle, true);
+  return temp;
+}
+
+// The temporary file gets the old file's attributes and is kept when
+// closed. Read-only waits for the replacement, which carries it over: a
+// read-only file could not be moved or deleted. Returns the error, or 0.
+DWORD finishTemp(HANDLE temp, DWORD attributes) {
+  FILE_BASIC_INFO basic{};  // times of 0 are left as they are
+  attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  basic.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+  if (!SetFileInformationByHandle(temp, FileBasicInfo, &basic, sizeof basic)) return GetLastError();
+  return setDeleteOnClose(temp, false) ? 0 : GetLastError();
+}
+
+// ReplaceFileW keeps the old file's attributes, permissions and streams,
+// and fails rather than drop what it cannot carry over. When the old file
+// went away meanwhile (another run replacing it), the new one is moved
+// into its place instead.
+bool putInPlace(const std::wstring& target, const std::wstring& temp) {
+  if (ReplaceFileW(target.c_str(), temp.c_str(), nullptr, 0, nullptr, nullptr)) return true;
+  const DWORD error = GetLastError();
+  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT) return false;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  }
+  return false;
 }
 
 // The new text in a file of its own beside the target, then put in its
-// place: ReplaceFileW keeps the old file's attributes and permissions.
-DWORD replaceWhole(const std::wstring& wide, bool exists, std::string_view data,
-                   const char*& failedStep) {
-  std::wstring temp;
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  for (unsigned attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-    temp = tempNameBeside(wide, attempt);
-    handle = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+// place. False when nothing was replaced (the folder takes no new file,
+// the owners differ, the disk is full, the system refused): the old text
+// is then still there to be written in place. Closes `target` before the
+// replacement, which some systems refuse while it is open.
+bool replaceWhole(FileHandle& target, const std::wstring& finalPath, bool existed,
+                  std::string_view data) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(target.get(), &info)) return false;
+  TempFile temp = createTempBeside(finalPath);
+  if (temp.handle == INVALID_HANDLE_VALUE) return false;
+  FileHandle file(temp.handle);
+  // A replacement that an existing file's text depends on is flushed
+  // first, so that a power cut cannot leave the name with neither text.
+  bool ready = sameOwner(finalPath, file.get()) && writeAll(file.get(), data) == 0 &&
+               (!existed || FlushFileBuffers(file.get()));
+  if (ready) ready = finishTemp(file.get(), info.dwFileAttributes) == 0;
+  if (!ready && temp.deletedOnClose) {
+    file.close();
+    return false;
   }
-  failedStep = "open";
-  if (handle == INVALID_HANDLE_VALUE) return GetLastError();
-  FileHandle file(handle);
-  failedStep = "write";
-  DWORD error = writeAll(file.get(), data);
-  if (error == 0 && !FlushFileBuffers(file.get())) error = GetLastError();
-  if (const DWORD closeError = file.close(); error == 0 && closeError != 0) {
-    failedStep = "close";
-    error = closeError;
+  ready = file.close() == 0 && ready;
+  if (ready) {
+    target.close();
+    ready = putInPlace(finalPath, temp.path);
   }
-  if (error == 0) {
-    failedStep = "rename";
-    const BOOL moved = exists
-                           ? ReplaceFileW(fullPath(wide).c_str(), fullPath(temp).c_str(), nullptr,
-                                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                           : MoveFileExW(temp.c_str(), wide.c_str(), MOVEFILE_WRITE_THROUGH);
-    if (!moved) error = GetLastError();
+  if (!ready) DeleteFileW(temp.path.c_str());
+  return ready;
+}
+
+// CON opened for writing only: the console's mode cannot be read through
+// such a handle, but writing no characters to it shows what it is.
+bool isConsole(HANDLE file) {
+  DWORD mode = 0;
+  DWORD written = 0;
+  return GetConsoleMode(file, &mode) ||
+         (GetFileType(file) == FILE_TYPE_CHAR && WriteConsoleW(file, L"", 0, &written, nullptr));
+}
+
+// Moves the file's position; returns the error, or 0.
+DWORD seekTo(HANDLE file, unsigned long long offset) {
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) ? 0 : GetLastError();
+}
+
+// Makes room for `wanted` bytes in a file of `size` before a byte of it
+// changes, so that a full disk leaves the old text whole. Where the file
+// system cannot reserve room, zeros are written after the old text, and
+// cut off again if they do not fit. Returns the error, or 0.
+DWORD reserveRoom(HANDLE file, unsigned long long size, std::size_t wanted) {
+  if (wanted <= size) return 0;
+  FILE_ALLOCATION_INFO room{};
+  room.AllocationSize.QuadPart = static_cast<LONGLONG>(wanted);
+  if (SetFileInformationByHandle(file, FileAllocationInfo, &room, sizeof room)) return 0;
+  DWORD error = GetLastError();
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return error;
+  const std::string zeros(std::min<std::size_t>(wanted - size, kReadChunkBytes), '\0');
+  error = seekTo(file, size);
+  for (unsigned long long left = wanted - size; error == 0 && left > 0;) {
+    const std::size_t piece =
+        static_cast<std::size_t>(std::min<unsigned long long>(left, zeros.size()));
+    error = writeAll(file, std::string_view(zeros.data(), piece));
+    left -= piece;
   }
-  if (error != 0) DeleteFileW(temp.c_str());
-  return error;
+  if (error != 0) {
+    // The old text's own end, whatever else failed.
+    if (seekTo(file, size) == 0) SetEndOfFile(file);
+    return error;
+  }
+  return seekTo(file, 0);
+}
+
+// Writes over the opened file. Only a file on a disk has an end to cut;
+// a device or a pipe is only written.
+std::optional<std::string> writeInPlace(const std::string& path, FileHandle& file,
+                                        std::string_view data) {
+  const HANDLE handle = file.get();
+  const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+  LARGE_INTEGER size{};
+  if (disk && GetFileSizeEx(handle, &size)) {
+    const DWORD error =
+        reserveRoom(handle, static_cast<unsigned long long>(size.QuadPart), data.size());
+    if (error != 0) return fileError("write", path, error);
+  }
+  DWORD error = !disk && isConsole(handle) ? writeConsole(handle, data) : writeAll(handle, data);
+  if (error == 0 && disk && !SetEndOfFile(handle)) error = GetLastError();
+  if (error != 0) return fileError("write", path, error);
+  if (const DWORD closeError = file.close()) return fileError("close", path, closeError);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -463,23 +651,35 @@ std::optional<std::string> WindowsHost::makeDirectories(const std::string& path)
   return std::nullopt;
 }
 
-// A file on a disk is replaced whole, so that a reader, a concurrent run or
-// a failure midway sees the old text or the new one, never a part. Anything
-// else (a device, a pipe) is written in place.
+// The output is opened as a redirection opens it, and what was opened
+// decides the rest. A file on a disk is replaced whole when that keeps
+// everything it has, so that a reader or a failure midway sees the old
+// text or the new one, never a part; otherwise it is written in place.
+// Anything else (a device such as NUL or CON, a pipe) is only written.
 std::optional<std::string> WindowsHost::writeFile(const std::string& path,
                                                   std::string_view data) const {
   const WidePath wide = widePath(path);
   if (wide.error != 0) return fileError("open", path, wide.error);
-  const Existing existing = existingAt(wide.text);
-  if (existing == Existing::Other) return writeInPlace(path, wide.text, data);
-  const char* failedStep = "open";
-  const DWORD error = replaceWhole(wide.text, existing == Existing::DiskFile, data, failedStep);
-  if (error == 0) return std::nullopt;
-  // A file we may write in a folder we may not add to: written in place.
-  if (error == ERROR_ACCESS_DENIED && std::string_view(failedStep) == "open") {
-    return writeInPlace(path, wide.text, data);
+  for (int attempt = 0;; ++attempt) {
+    FileHandle target(openForWriting(wide.text));
+    if (!target.valid()) return fileError("open", path, GetLastError());
+    const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+    if (GetFileType(target.get()) != FILE_TYPE_DISK) return writeInPlace(path, target, data);
+    waitForOtherWriters(target.get());
+    // The writer before may have replaced the file meanwhile: the new one
+    // at the path is the one to write (a few times over at most, since
+    // writing the old one would still do no harm).
+    if (attempt < kMaxReopenings && !stillAt(target.get(), wide.text)) continue;
+    const std::optional<std::wstring> finalPath = replaceableAt(target.get(), wide.text);
+    if (!finalPath) return writeInPlace(path, target, data);
+    if (replaceWhole(target, *finalPath, existed, data)) return std::nullopt;
+    if (target.valid()) return writeInPlace(path, target, data);
+    // Closed for a replacement that did not happen: opened again, as before.
+    FileHandle again(openForWriting(wide.text));
+    if (!again.valid()) return fileError("open", path, GetLastError());
+    if (GetFileType(again.get()) == FILE_TYPE_DISK) waitForOtherWriters(again.get());
+    return writeInPlace(path, again, data);
   }
-  return fileError(failedStep, path, error);
 }
 
 }  // namespace yamlgen::cmd

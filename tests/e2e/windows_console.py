@@ -10,7 +10,7 @@ encoding. Wine gives a program started on a terminal a console drawn on that
 terminal (here a pseudo-terminal in UTF-8), so the terminal's bytes show
 what the console received. Each check runs one program in console mode
 (standard input is the terminal too) and also writes the output file, which
-must get the bytes unchanged.
+must get the bytes unchanged, unless the output file is the console itself.
 """
 
 import os
@@ -60,6 +60,9 @@ CASES = [
     ("a message on standard error reaches the console as characters",
      b"", ["-template-file", "ñ.tmpl"], 1,
      "read template_file failed: open ñ.tmpl: File not found.\n".encode(), None),
+    ("the console as the output file shows the text a second time",
+     "a: ✓\n".encode(), ["-template-file", "t.tmpl", "-output", "CON"], 0,
+     "a: ✓\na: ✓\n".encode(), None),
 ]
 
 
@@ -70,7 +73,9 @@ def main():
         with tempfile.TemporaryDirectory(prefix="yamlgen-console-") as work:
             with open(os.path.join(work, "t.tmpl"), "wb") as file:
                 file.write(template)
-            argv = ["wine", program, *args, "-output", "out.yaml"]
+            argv = ["wine", program, *args]
+            if "-output" not in args:
+                argv += ["-output", "out.yaml"]
             got_status, shown = on_terminal(argv, work)
             written = None
             if os.path.exists(os.path.join(work, "out.yaml")):
