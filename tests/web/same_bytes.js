@@ -141,10 +141,11 @@ function engineInput(c) {
     const doc = d.get("stdin");
     if (d.get("stdin") === "empty") return "uses an empty standard input";
     const stderr = d.get("stderr") ?? "";
-    // The document is tested whole first, so a syntax error is the same
-    // message whatever the document holds.
+    // The engine reads the Variables pane as the "vars" member of such a
+    // document, so a syntax error can be given to it only inside that member.
     if (stderr.startsWith("invalid JSON: ") && !stderr.startsWith("invalid JSON: type mismatch")) {
-      return { template, vars: doc };
+      const member = /^\s*\{\s*"template_file"\s*:\s*"[^"\\]*"\s*,\s*"vars"\s*:([\s\S]*)\}\s*$/.exec(doc);
+      return member ? { template, vars: member[1] } : "has a syntax error outside its vars member";
     }
     const members = topMembers(doc);
     if (members === null) return "has a document the engine's call does not take";

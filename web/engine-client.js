@@ -1,0 +1,121 @@
+// The page's side of the engine's Worker: sends the newest input, keeps at
+// most one more waiting, and ends a Worker that runs too long, stopped the
+// module or is told to stop, starting a fresh one that is never given the
+// input that ended the last.
+/* global YAMLGEN_WORKER_SOURCE */
+
+// A run that has gone on this long while newer input waits is given up:
+// starting a fresh engine is quicker than waiting for an outdated answer.
+const SUPERSEDE_AFTER_MS = 1000;
+
+export class EngineClient {
+  // onResult({ id, status, bytes, ms } | { id, stopped: "memory" | "stack" |
+  // "other" | "user" | "time", detail }), onState("loading" | "ready" |
+  // "running" | "failed", detail)
+  constructor({ onResult, onState }) {
+    this.onResult = onResult;
+    this.onState = onState;
+    this.timeLimitMs = 30000;
+    this.nextId = 1;
+    this.current = null;  // { id, startedAt, timer }
+    this.waiting = null;  // { id, template, vars }
+    this.worker = null;
+    this.ready = false;
+    this.source = null;
+  }
+
+  start() {
+    this.ready = false;
+    this.onState("loading");
+    try {
+      if (this.source === null) {
+        this.source = URL.createObjectURL(new Blob([YAMLGEN_WORKER_SOURCE], { type: "text/javascript" }));
+      }
+      this.worker = new Worker(this.source);
+    } catch (failure) {
+      this.onState("failed", String(failure && failure.message));
+      return;
+    }
+    const worker = this.worker;
+    worker.onmessage = ({ data }) => worker === this.worker && this.received(data);
+    worker.onerror = (event) => {
+      if (worker !== this.worker) return;
+      event.preventDefault();
+      this.fail(event.message || "the engine's worker could not start");
+    };
+  }
+
+  // Template and variables as UTF-8 bytes; returns the request's id.
+  render(template, vars) {
+    const request = { id: this.nextId++, template, vars };
+    if (this.current !== null && performance.now() - this.current.startedAt > SUPERSEDE_AFTER_MS) {
+      this.restart();
+    }
+    this.waiting = request;
+    this.sendWaiting();
+    return request.id;
+  }
+
+  // Ends the run in progress (if any) with a fresh engine.
+  stop(reason = "user") {
+    if (this.current === null) return;
+    const { id } = this.current;
+    this.restart();
+    this.onResult({ id, stopped: reason });
+  }
+
+  running() {
+    return this.current !== null;
+  }
+
+  restart() {
+    if (this.current !== null) clearTimeout(this.current.timer);
+    this.current = null;
+    if (this.worker !== null) this.worker.terminate();
+    this.start();
+  }
+
+  fail(detail) {
+    if (this.current !== null) clearTimeout(this.current.timer);
+    this.current = null;
+    this.worker.terminate();
+    this.onState("failed", detail);
+  }
+
+  sendWaiting() {
+    if (!this.ready || this.current !== null || this.waiting === null) return;
+    const { id, template, vars } = this.waiting;
+    this.waiting = null;
+    const timer = setTimeout(() => this.stop("time"), this.timeLimitMs);
+    this.current = { id, startedAt: performance.now(), timer };
+    this.worker.postMessage({ id, template, vars }, [template.buffer, vars.buffer]);
+    this.onState("running");
+  }
+
+  received(data) {
+    if (data.ready) {
+      this.ready = true;
+      this.onState("ready");
+      this.sendWaiting();
+      return;
+    }
+    if (data.failed !== undefined) {
+      this.fail(data.failed);
+      return;
+    }
+    if (this.current === null || data.id !== this.current.id) return;
+    if (data.stopped) {
+      // The module is unfit for another run: a fresh one takes the next
+      // input, never this one again.
+      const { id } = this.current;
+      this.restart();
+      this.onResult({ id, stopped: data.stopped, detail: data.detail });
+      return;
+    }
+    clearTimeout(this.current.timer);
+    this.current = null;
+    this.onState("ready");
+    this.onResult(data);
+    this.sendWaiting();
+  }
+}
