@@ -11,6 +11,19 @@ import { bracketMatching, indentUnit } from "@codemirror/language";
 import { templateHighlighting } from "./highlight.js";
 
 const whiteSpace = new Compartment();
+const highlighting = new Compartment();
+
+// Past this size the template is not highlighted: every edit would have the
+// highlighter read on to the end of the text, holding up the keys that follow.
+export const HIGHLIGHT_LIMIT = 256 * 1024;
+
+const highlightingBySize = EditorState.transactionExtender.of((transaction) => {
+  if (!transaction.docChanged) return null;
+  const wanted = transaction.newDoc.length <= HIGHLIGHT_LIMIT;
+  const had = transaction.startState.doc.length <= HIGHLIGHT_LIMIT;
+  if (wanted === had) return null;
+  return { effects: highlighting.reconfigure(wanted ? templateHighlighting() : []) };
+});
 
 function whiteSpaceShown(on) {
   return on ? [highlightWhitespace(), highlightTrailingWhitespace()] : [];
@@ -124,7 +137,7 @@ export function createInputEditor(parent, { label, template, onChange }) {
         bracketMatching({ brackets: "()[]{}" }),
         indentUnit.of("  "),
         keymap.of([...defaultKeymap, ...historyKeymap, indentWithTab]),
-        template ? [templateHighlighting(), errorMark] : [],
+        template ? [highlighting.of(templateHighlighting()), highlightingBySize, errorMark] : [],
         EditorView.updateListener.of((update) => update.docChanged && onChange(update)),
       ],
     }),

@@ -10,10 +10,12 @@ const SUPERSEDE_AFTER_MS = 1000;
 
 export class EngineClient {
   // onResult({ id, status, bytes, ms } | { id, stopped: "memory" | "stack" |
-  // "other" | "user" | "time", detail }), onState("loading" | "ready" |
+  // "other" | "user" | "time", detail }), onFragment({ id, fragment }) for
+  // the state of a render that finished, onState("loading" | "ready" |
   // "running" | "failed", detail)
-  constructor({ onResult, onState }) {
+  constructor({ onResult, onFragment, onState }) {
     this.onResult = onResult;
+    this.onFragment = onFragment;
     this.onState = onState;
     this.timeLimitMs = 30000;
     this.nextId = 1;
@@ -45,9 +47,10 @@ export class EngineClient {
     };
   }
 
-  // Template and variables as UTF-8 bytes; returns the request's id.
-  render(template, vars) {
-    const request = { id: this.nextId++, template, vars };
+  // Template and variables as strings, and the line-end choice they were
+  // made with; returns the request's id.
+  render(template, vars, lineEnd) {
+    const request = { id: this.nextId++, template, vars, lineEnd };
     if (this.current !== null && performance.now() - this.current.startedAt > SUPERSEDE_AFTER_MS) {
       this.restart();
     }
@@ -84,11 +87,11 @@ export class EngineClient {
 
   sendWaiting() {
     if (!this.ready || this.current !== null || this.waiting === null) return;
-    const { id, template, vars } = this.waiting;
+    const request = this.waiting;
     this.waiting = null;
     const timer = setTimeout(() => this.stop("time"), this.timeLimitMs);
-    this.current = { id, startedAt: performance.now(), timer };
-    this.worker.postMessage({ id, template, vars }, [template.buffer, vars.buffer]);
+    this.current = { id: request.id, startedAt: performance.now(), timer };
+    this.worker.postMessage(request);
     this.onState("running");
   }
 
@@ -101,6 +104,10 @@ export class EngineClient {
     }
     if (data.failed !== undefined) {
       this.fail(data.failed);
+      return;
+    }
+    if (data.fragment !== undefined) {
+      this.onFragment(data);
       return;
     }
     if (this.current === null || data.id !== this.current.id) return;

@@ -3,6 +3,8 @@
 // memory, out of the browser's call stack) leaves it unfit for another: the
 // Worker says why and takes no more requests, and the page starts a fresh one.
 import { yamlgenRender } from "./engine-call.js";
+import { bytesAsText } from "./output-text.js";
+import { encodeState } from "./state-link.js";
 
 /* global createYamlgenEngine */
 
@@ -23,16 +25,27 @@ function whyStopped(failure) {
   return "other";
 }
 
-function run({ id, template, vars }) {
+const encoder = new TextEncoder();
+
+function run({ id, template: templateText, vars: varsText, lineEnd }) {
   if (broken) return;
+  const template = encoder.encode(templateText);
+  const vars = encoder.encode(varsText);
   const started = performance.now();
   try {
     const { status, bytes } = yamlgenRender(engine, template, vars);
-    self.postMessage({ id, status, bytes, ms: performance.now() - started }, [bytes.buffer]);
+    const { text, raw } = bytesAsText(bytes);
+    self.postMessage({ id, status, bytes, text, raw, ms: performance.now() - started }, [bytes.buffer]);
   } catch (failure) {
     broken = true;
     self.postMessage({ id, stopped: whyStopped(failure), detail: String(failure && failure.message) });
+    return;
   }
+  // The state of a render that finished, for the page's address: made here,
+  // since a large state would hold up the page for a while.
+  encodeState({ template: templateText, vars: varsText, lineEnd }).then(
+    (fragment) => self.postMessage({ id, fragment }),
+    () => {});
 }
 
 const queue = [];

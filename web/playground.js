@@ -6,6 +6,7 @@
 /* global YAMLGEN_EXAMPLES, YAMLGEN_VERSION */
 import { EngineClient } from "./engine-client.js";
 import { createInputEditor, createOutputView, markError, setOutput, setText, showWhiteSpace } from "./editor.js";
+import { bytesAsText } from "./output-text.js";
 import { LINK_LIMIT, decodeState, encodeState, parseStateJson, stateFileText } from "./state-link.js";
 
 const DEBOUNCE_MS = 150;
@@ -52,6 +53,19 @@ function currentState() {
   return { template: paneText(templateView), vars: paneText(varsView), lineEnd: lineEndChoice.value };
 }
 
+// A pane's text, kept while the pane and the line-end choice stay as they
+// are: typing in one pane does not join the other's lines again. The Worker
+// encodes it: a large pane would hold up the page for a while.
+const joined = new WeakMap();
+function keptPaneText(view) {
+  const doc = view.state.doc;
+  const kept = joined.get(view);
+  if (kept && kept.doc === doc && kept.lineEnd === lineEnd()) return kept.text;
+  const text = paneText(view);
+  joined.set(view, { doc, lineEnd: lineEnd(), text });
+  return text;
+}
+
 function setState({ template, vars, lineEnd: ends }) {
   lineEndChoice.value = ends === "crlf" ? "crlf" : "lf";
   loading = true;
@@ -82,6 +96,10 @@ function changed(update) {
 let due = false;
 let finishedId = 0;
 
+function idle() {
+  return !due && finishedId === shownId;
+}
+
 function scheduleRender(delay) {
   clearTimeout(debounce);
   due = true;
@@ -90,10 +108,8 @@ function scheduleRender(delay) {
 
 function renderNow() {
   due = false;
-  const state = currentState();
   runStarted = performance.now();
-  shownId = engine.render(encoder.encode(state.template), encoder.encode(state.vars));
-  pendingState = state;
+  shownId = engine.render(keptPaneText(templateView), keptPaneText(varsView), lineEndChoice.value);
   clearTimeout(slowTimer);
   slowTimer = setTimeout(() => {
     if (engine.running()) {
@@ -102,8 +118,6 @@ function renderNow() {
     }
   }, SLOW_MS);
 }
-
-let pendingState = null;
 
 function showMessage(text, kind) {
   message.textContent = text;
@@ -129,10 +143,9 @@ function finished(result) {
     return;
   }
   engineState.textContent = "";
-  const state = pendingState;
   if (result.status === 0) {
     outputBytes = result.bytes;
-    const { text, raw } = bytesAsText(result.bytes);
+    const { text, raw } = result;
     setOutput(outputView, text, raw);
     markError(templateView, null);
     if (raw.length) {
@@ -143,14 +156,13 @@ function finished(result) {
       clearMessage();
     }
   } else {
-    const text = new TextDecoder().decode(result.bytes).replace(/\n$/, "");
+    const text = result.text.replace(/\n$/, "");
     showMessage(text, "error");
     const position = POSITION.exec(text);
     markError(templateView, position ? {
       line: Number(position[1]), column: position[2] === undefined ? undefined : Number(position[2]), message: text,
     } : null);
   }
-  saveState(state);
 }
 
 function stoppedText({ stopped }) {
@@ -169,61 +181,9 @@ function stoppedText({ stopped }) {
   }
 }
 
-// Valid UTF-8 as text; each byte of an invalid sequence as the four
-// characters \xHH, whose places are returned in `raw`.
-function bytesAsText(bytes) {
-  try {
-    return { text: new TextDecoder("utf-8", { fatal: true }).decode(bytes), raw: [] };
-  } catch {
-    // decoded below, a piece at a time
-  }
-  const decoder = new TextDecoder("utf-8", { fatal: true });
-  let text = "";
-  const raw = [];
-  let start = 0;
-  let at = 0;
-  const flush = (end) => {
-    if (end > start) text += decoder.decode(bytes.subarray(start, end));
-  };
-  while (at < bytes.length) {
-    const size = sequenceSize(bytes, at);
-    if (size > 0) {
-      at += size;
-      continue;
-    }
-    flush(at);
-    const hex = "\\x" + bytes[at].toString(16).toUpperCase().padStart(2, "0");
-    raw.push([text.length, text.length + 4]);
-    text += hex;
-    start = ++at;
-  }
-  flush(at);
-  return { text, raw };
-}
-
-// The length of the valid UTF-8 sequence at `at`, or 0.
-function sequenceSize(b, at) {
-  const c = b[at];
-  if (c < 0x80) return 1;
-  const cont = (i) => at + i < b.length && (b[at + i] & 0xc0) === 0x80;
-  if (c >= 0xc2 && c <= 0xdf) return cont(1) ? 2 : 0;
-  if (c >= 0xe0 && c <= 0xef) {
-    if (!cont(1) || !cont(2)) return 0;
-    if (c === 0xe0 && b[at + 1] < 0xa0) return 0;
-    if (c === 0xed && b[at + 1] > 0x9f) return 0;
-    return 3;
-  }
-  if (c >= 0xf0 && c <= 0xf4) {
-    if (!cont(1) || !cont(2) || !cont(3)) return 0;
-    if (c === 0xf0 && b[at + 1] < 0x90) return 0;
-    if (c === 0xf4 && b[at + 1] > 0x8f) return 0;
-    return 4;
-  }
-  return 0;
-}
-
 const engine = new EngineClient({
   onResult: finished,
+  onFragment: saveState,
   onState(state, detail) {
     if (state === "loading") engineState.textContent = "Loading the engine…";
     else if (state === "ready") engineState.textContent = "";
@@ -237,23 +197,27 @@ const engine = new EngineClient({
 
 // ---- State in the address, in links and in files ------------------------------
 
-let saving = Promise.resolve();
+// The state of the last render that finished, as a fragment.
+let savedFragment = null;
 
-function saveState(state) {
-  saving = saving.then(async () => {
-    const fragment = await encodeState(state);
-    const address = location.href.split("#")[0] + "#" + fragment;
-    if (address.length > LINK_LIMIT) {
-      lastLink = null;
-      history.replaceState(null, "", location.href.split("#")[0]);
-      setLinkNote(`This state is too large for a link (${megabytes(address.length)} characters; ` +
-                  `browsers open at most ${megabytes(LINK_LIMIT)}). Download it as a file instead.`, true);
-      return;
-    }
-    lastLink = address;
-    if (location.hash.slice(1) !== fragment) history.replaceState(null, "", "#" + fragment);
-    if (linkNote.dataset.kind === "too-large") setLinkNote("");
-  }).catch(() => {});
+function saveState({ id, fragment }) {
+  if (id !== finishedId || id !== shownId) return;
+  savedFragment = fragment;
+  const address = location.href.split("#")[0] + "#" + fragment;
+  if (address.length > LINK_LIMIT) {
+    lastLink = null;
+    if (location.hash !== "") history.replaceState(null, "", location.href.split("#")[0]);
+    setLinkNote(tooLargeText(address.length), true);
+    return;
+  }
+  lastLink = address;
+  if (location.hash.slice(1) !== fragment) history.replaceState(null, "", "#" + fragment);
+  if (linkNote.dataset.kind === "too-large") setLinkNote("");
+}
+
+function tooLargeText(length) {
+  return `This state is too large for a link (${megabytes(length)} characters; ` +
+         `browsers open at most ${megabytes(LINK_LIMIT)}). Download it as a file instead.`;
 }
 
 let lastLink = null;
@@ -284,13 +248,12 @@ async function copyText(text, what) {
     await navigator.clipboard.writeText(text);
     setLinkNote(`Copied the ${what}.`);
   } catch (failure) {
-    setLinkNote(`Could not copy the ${what}: ${failure.message || failure}.`);
+    setLinkNote(`Could not copy the ${what}: ${String(failure.message || failure).replace(/\.$/, "")}.`);
   }
 }
 
 async function copyLink() {
-  await saving;
-  const fragment = await encodeState(currentState());
+  const fragment = idle() && savedFragment !== null ? savedFragment : await encodeState(currentState());
   if (fromDisk) {
     // A link to this file names a folder of this computer: the state alone
     // travels, to be opened with "Open a shared link" anywhere.
@@ -299,8 +262,7 @@ async function copyLink() {
   }
   const address = location.href.split("#")[0] + "#" + fragment;
   if (address.length > LINK_LIMIT) {
-    setLinkNote(`This state is too large for a link (${megabytes(address.length)} characters; ` +
-                `browsers open at most ${megabytes(LINK_LIMIT)}). Download it as a file instead.`, true);
+    setLinkNote(tooLargeText(address.length), true);
     return;
   }
   await copyText(address, "link");
@@ -399,7 +361,7 @@ function wire() {
 // For the browser test: the panes' editors.
 window.yamlgenPlayground = {
   templateView, varsView, outputView, setText, paneText,
-  idle: () => !due && finishedId === shownId,
+  idle,
   running: () => engine.running(),
   stateFile: () => stateFileText(currentState()),
 };
