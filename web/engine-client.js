@@ -28,6 +28,7 @@ export class EngineClient {
 
   start() {
     this.ready = false;
+    this.sent = { template: null, vars: null };
     this.onState("loading");
     try {
       if (this.source === null) {
@@ -91,7 +92,13 @@ export class EngineClient {
     this.waiting = null;
     const timer = setTimeout(() => this.stop("time"), this.timeLimitMs);
     this.current = { id: request.id, startedAt: performance.now(), timer };
-    this.worker.postMessage(request);
+    // The Worker keeps the panes it was last sent: a pane that did not
+    // change is not copied to it again.
+    const message = { id: request.id, lineEnd: request.lineEnd };
+    for (const pane of ["template", "vars"]) {
+      if (request[pane] !== this.sent[pane]) message[pane] = this.sent[pane] = request[pane];
+    }
+    this.worker.postMessage(message);
     this.onState("running");
   }
 

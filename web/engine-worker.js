@@ -2,38 +2,45 @@
 // never holds up the page. A run that stops the module midway (out of
 // memory, out of the browser's call stack) leaves it unfit for another: the
 // Worker says why and takes no more requests, and the page starts a fresh one.
-import { yamlgenRender } from "./engine-call.js";
+import { load } from "yamlgen";
+import { wasmBytes } from "yamlgen/inline";
 import { bytesAsText } from "./output-text.js";
 import { encodeState } from "./state-link.js";
-
-/* global createYamlgenEngine */
-
-// What the module would write to the console (its abort's diagnostics) is
-// kept for the report of why it stopped instead.
-let diagnostics = "";
-const collect = (text) => {
-  diagnostics = (diagnostics + text + "\n").slice(-2000);
-};
 
 let engine = null;
 let broken = false;
 
+// The package's EngineStopped carries what stopped the module.
 function whyStopped(failure) {
-  const text = `${failure && failure.message} ${diagnostics}`;
-  if (failure instanceof RangeError || /call stack/i.test(text)) return "stack";
+  const cause = (failure && failure.cause) || failure;
+  const text = `${cause && cause.message}`;
+  if (cause instanceof RangeError || /call stack/i.test(text)) return "stack";
   if (/OOM|out of memory|enlarge memory|Cannot allocate|bad_alloc/i.test(text)) return "memory";
   return "other";
 }
 
 const encoder = new TextEncoder();
 
-function run({ id, template: templateText, vars: varsText, lineEnd }) {
+// The panes as last sent, and as UTF-8: the page sends only those that
+// changed.
+const panes = { template: "", vars: "" };
+const paneBytes = { template: new Uint8Array(0), vars: new Uint8Array(0) };
+
+function run(request) {
   if (broken) return;
-  const template = encoder.encode(templateText);
-  const vars = encoder.encode(varsText);
+  const { id, lineEnd } = request;
+  for (const pane of ["template", "vars"]) {
+    if (request[pane] === undefined) continue;
+    panes[pane] = request[pane];
+    paneBytes[pane] = encoder.encode(request[pane]);
+  }
+  const { template: templateText, vars: varsText } = panes;
+  const { template, vars } = paneBytes;
   const started = performance.now();
   try {
-    const { status, bytes } = yamlgenRender(engine, template, vars);
+    const result = engine.render(template, vars);
+    const { status } = result;
+    const bytes = status === 0 ? result.output : result.messageBytes;
     const { text, raw } = bytesAsText(bytes);
     self.postMessage({ id, status, bytes, text, raw, ms: performance.now() - started }, [bytes.buffer]);
   } catch (failure) {
@@ -54,7 +61,9 @@ self.onmessage = ({ data }) => {
   else run(data);
 };
 
-createYamlgenEngine({ print: collect, printErr: collect, onAbort: collect }).then(
+// The WebAssembly embedded in the package: a page opened from disk may
+// fetch nothing.
+load(wasmBytes()).then(
   (instance) => {
     engine = instance;
     self.postMessage({ ready: true });

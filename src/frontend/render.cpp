@@ -29,6 +29,12 @@ RenderResult parseAndExecute(std::string_view src, const value::Value& vars) {
   return result;
 }
 
+std::optional<std::string> parseOnly(std::string_view src) {
+  const tmpl::ParseResult parsed = tmpl::parse(kMainTemplate, src);
+  if (parsed.set != nullptr) return std::nullopt;
+  return "template parse error: " + parsed.error.value_or(std::string());
+}
+
 }  // namespace
 
 RenderResult render(std::string_view src, const value::Value& vars) {
@@ -37,6 +43,12 @@ RenderResult render(std::string_view src, const value::Value& vars) {
     result.error = std::move(refusal);
   }
   return result;
+}
+
+std::optional<std::string> check(std::string_view src) {
+  std::optional<std::string> error;
+  if (auto refusal = tmpl::runWithLargeStack([&] { error = parseOnly(src); })) return refusal;
+  return error;
 }
 
 }  // namespace yamlgen::frontend

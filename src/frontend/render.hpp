@@ -19,4 +19,9 @@ struct RenderResult {
 
 RenderResult render(std::string_view src, const value::Value& vars);
 
+// Parses only: the "template parse error: ..." message render would give
+// first, or nothing when the text parses. Nothing is executed, so an editor
+// may call it on every change.
+std::optional<std::string> check(std::string_view src);
+
 }  // namespace yamlgen::frontend

@@ -20,6 +20,10 @@ EMSCRIPTEN_KEEPALIVE Outcome* yamlgen_render(const char* templateText, std::size
   return new Outcome(yamlgen::web::renderTemplate({templateText, templateSize}, {vars, varsSize}));
 }
 
+EMSCRIPTEN_KEEPALIVE Outcome* yamlgen_check(const char* templateText, std::size_t templateSize) {
+  return new Outcome(yamlgen::web::checkTemplate({templateText, templateSize}));
+}
+
 EMSCRIPTEN_KEEPALIVE int yamlgen_outcome_status(const Outcome* outcome) {
   return outcome->status;
 }

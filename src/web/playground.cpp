@@ -47,4 +47,10 @@ Outcome renderTemplate(std::string_view templateText, std::string_view varsPane)
   return {0, std::string(rendered.text.view())};
 }
 
+Outcome checkTemplate(std::string_view templateText) {
+  if (std::optional<std::string> error = frontend::check(templateText))
+    return failure(std::move(*error));
+  return {};
+}
+
 }  // namespace yamlgen::web

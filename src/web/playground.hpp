@@ -20,4 +20,8 @@ struct Outcome {
 // errors are the command line's messages too.
 Outcome renderTemplate(std::string_view templateText, std::string_view varsPane);
 
+// Parses only: status 0 and no text, or 1 and the parse error the command
+// line would print first for this template.
+Outcome checkTemplate(std::string_view templateText);
+
 }  // namespace yamlgen::web

@@ -1,15 +1,15 @@
-// Runs the playground's WebAssembly engine over the end-to-end cases that
-// only render: a template file, variables piped in as JSON (or none) and the
+// Runs the playground's WebAssembly engine, through the npm package's call
+// that the page's Worker makes, over the end-to-end cases that only render: a template file, variables piped in as JSON (or none) and the
 // expected output or message. Cases about options, lookup, output files or
 // the host are left to the command line's own runner; the ones skipped are
 // counted.
 //
-//   node tests/web/same_bytes.js ENGINE.js CASES_DIR [--verbose]
+//   node tests/web/same_bytes.js PACKAGE_DIR CASES_DIR [--verbose]
 "use strict";
 
 const fs = require("fs");
 const path = require("path");
-const { yamlgenRender } = require("../../web/engine-call.js");
+const { pathToFileURL } = require("url");
 
 // ---- Case files (read as latin1, so that one character is one byte) -------
 
@@ -197,10 +197,10 @@ function caseFiles(dir) {
 }
 
 async function main() {
-  const [enginePath, casesDir] = process.argv.slice(2);
+  const [packageDir, casesDir] = process.argv.slice(2);
   const verbose = process.argv.includes("--verbose");
-  const createEngine = require(path.resolve(enginePath));
-  let engine = await createEngine();
+  const { load } = await import(pathToFileURL(path.resolve(packageDir, "node.mjs")).href);
+  let engine = await load();
   let passed = 0;
   let failed = 0;
   let skipped = 0;
@@ -217,12 +217,12 @@ async function main() {
       const want = expectedOutcome(c);
       let got;
       try {
-        got = yamlgenRender(engine, Buffer.from(input.template, "latin1"),
-                            Buffer.from(input.vars, "latin1"));
+        const result = engine.render(Buffer.from(input.template, "latin1"), Buffer.from(input.vars, "latin1"));
+        got = { status: result.status, bytes: result.status === 0 ? result.output : result.messageBytes };
       } catch (stopped) {
         // A module that stopped midway cannot be trusted afterwards.
         got = { status: "stopped", bytes: Buffer.from(String(stopped)) };
-        engine = await createEngine();
+        engine = await load();
       }
       const text = Buffer.from(got.bytes).toString("latin1");
       const wantText = want.status === 0 ? want.stdout : want.stderr;
