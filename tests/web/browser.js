@@ -78,6 +78,11 @@ async function typesAndRenders(page) {
   assert.equal(await paneText(page, "templateView"), "name: {{ .name }}\n{{- range .ports }}\nport: {{ . }}{{ end }}\n");
   assert.equal(await settled(page), "name: web\nport: 80\nport: 443\n");
   assert.equal(await messageText(page), "");
+  // Highlighted by the shared token rules.
+  const classes = await page.$$eval("#template [class^=tok-]", (spans) => spans.map((s) => `${s.className}:${s.textContent}`));
+  for (const token of ["tok-action:{{", "tok-field:.name", "tok-action:-", "tok-keyword:range", "tok-field:.ports"]) {
+    assert.ok(classes.includes(token), `${token} in ${classes}`);
+  }
   // Tab indents instead of leaving the pane.
   await page.keyboard.press("Tab");
   assert.equal(await page.evaluate(() => document.activeElement.closest("#template") !== null), true);
