@@ -244,6 +244,10 @@ async function runsOutOfMemory(page) {
   assert.doesNotMatch(text, /ASSERTIONS|compile|-s/);
   assert.equal(await page.evaluate(() => yamlgenPlayground.running()), false);
   assert.equal(await setPanes(page, "fine again\n", ""), "fine again\n");
+  // Nesting past the browser's call stack stops the module in the same way.
+  await setPanes(page, "{{ " + "(".repeat(5000) + "1" + ")".repeat(5000) + " }}", "");
+  assert.match(await messageText(page), /^The template nests deeper than this browser's call stack allows/);
+  assert.equal(await setPanes(page, "{{ " + "(".repeat(1000) + "1" + ")".repeat(1000) + " }}\n", ""), "1\n");
 }
 
 // ---- Links ---------------------------------------------------------------------------------
@@ -417,7 +421,7 @@ async function main() {
     ["gives the command line's bytes", (page) => commandLineBytes(page)],
     ["answers keys within 100 ms with 1 MB and 10 MB panes", (page) => staysResponsive(page)],
     ["stops a long run, by hand and at the time limit", (page) => stops(page)],
-    ["says when the output needs more memory than the page has", (page) => runsOutOfMemory(page)],
+    ["says when the output needs more memory, or stack, than the page has", (page) => runsOutOfMemory(page)],
     ["links round-trip non-ASCII and CR LF text, compressed", (page) => linksRoundTrip(browser, page)],
     ["refuses a link over the limit; a state file opens", (page) => tooLargeForALink(page)],
     ["asks before an example replaces edited panes", (page) => loadsAnExample(page)],

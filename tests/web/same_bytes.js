@@ -170,13 +170,12 @@ function engineInput(c) {
 // ---- Running ---------------------------------------------------------------
 
 // The browser gives the module about a megabyte of call stack, where the
-// command line has gigabytes: nesting this deep ends in the engine's own
-// out-of-stack message instead of the depth limit's.
-const STACK_LIMITED = new Map([
-  ["exec/templates.case: a template that calls itself stops at the depth limit",
-   /: template nests too deeply: out of stack space\n$/],
-  ["parse/pipelines.case: 10001 nested parentheses", /^template parse error: template: yml:1: nesting too deep\n$/],
-  ["parse/pipelines.case: 10000 nested parentheses", /^template parse error: template: yml:1: nesting too deep\n$/],
+// command line has gigabytes: nesting this deep stops the module (the page
+// says so and starts a fresh one) before the depth limit's message.
+const STACK_LIMITED = new Set([
+  "exec/templates.case: a template that calls itself stops at the depth limit",
+  "parse/pipelines.case: 10001 nested parentheses",
+  "parse/pipelines.case: 10000 nested parentheses",
 ]);
 
 function expectedOutcome(c) {
@@ -231,8 +230,8 @@ async function main() {
         ++passed;
         continue;
       }
-      const limit = STACK_LIMITED.get(`${path.relative(casesDir, file)}: ${c.name}`);
-      if (limit && got.status === 1 && limit.test(text)) {
+      const stackLimited = STACK_LIMITED.has(`${path.relative(casesDir, file)}: ${c.name}`);
+      if (stackLimited && got.status === "stopped" && /Maximum call stack size exceeded/.test(text)) {
         ++limited;
         if (verbose) console.log(`limit ${where}: ${JSON.stringify(text)}`);
         continue;
