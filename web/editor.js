@@ -162,13 +162,23 @@ export function createOutputView(parent, { label }) {
   });
 }
 
-// text: a string; raw: [[from, to], ...] of the bytes shown as \xHH.
+// text: a string; raw: [[from, to], ...] of the bytes shown as \xHH. Only
+// what differs from the output shown is replaced: a large output that
+// changes in one place is not laid out again whole.
+const shownOutput = new WeakMap();
 export function setOutput(view, text, raw) {
   const builder = new RangeSetBuilder();
   const mark = Decoration.mark({ class: "cm-raw-byte", attributes: { title: "a byte that is not UTF-8" } });
   for (const [from, to] of raw) builder.add(from, to, mark);
+  const old = shownOutput.has(view) ? shownOutput.get(view) : view.state.doc.toString();
+  shownOutput.set(view, text);
+  let start = 0;
+  const shorter = Math.min(old.length, text.length);
+  while (start < shorter && old.charCodeAt(start) === text.charCodeAt(start)) ++start;
+  let end = 0;
+  while (end < shorter - start && old.charCodeAt(old.length - 1 - end) === text.charCodeAt(text.length - 1 - end)) ++end;
   view.dispatch({
-    changes: { from: 0, to: view.state.doc.length, insert: text },
+    changes: { from: start, to: old.length - end, insert: text.slice(start, text.length - end) },
     effects: setRawBytes.of(builder.finish()),
   });
 }

@@ -298,6 +298,7 @@ async function tooLargeForALink(page) {
   await setPanes(page, "x\n", '{"a": 1}');
   const input = await page.$("#open-state");
   await input.uploadFile(file);
+  await page.waitForFunction(() => /^Opened /.test(document.getElementById("link-note").textContent));
   assert.equal(await settled(page), "from a file <no value>\n");
   fs.rmSync(file);
 }
