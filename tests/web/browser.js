@@ -78,6 +78,8 @@ async function typesAndRenders(page) {
   assert.equal(await paneText(page, "templateView"), "name: {{ .name }}\n{{- range .ports }}\nport: {{ . }}{{ end }}\n");
   assert.equal(await settled(page), "name: web\nport: 80\nport: 443\n");
   assert.equal(await messageText(page), "");
+  // The editor's own styles apply (the page's policy lets them in).
+  assert.equal(await page.$eval("#template .cm-editor", (e) => getComputedStyle(e).display), "flex");
   // Highlighted by the shared token rules.
   const classes = await page.$$eval("#template [class^=tok-]", (spans) => spans.map((s) => `${s.className}:${s.textContent}`));
   for (const token of ["tok-action:{{", "tok-field:.name", "tok-action:-", "tok-keyword:range", "tok-field:.ports"]) {
@@ -391,6 +393,10 @@ async function worksFromAServer(browser) {
     assert.equal(await page.$eval("#link-note", (e) => e.textContent), "Copied the link.");
     const copied = await page.evaluate(() => navigator.clipboard.readText());
     assert.ok(copied.startsWith(origin + "/index.html#1,"), copied.slice(0, 80));
+    // The output is copied whole, not the page.
+    await page.click("#copy-output");
+    await page.waitForFunction(() => /^Copied the output/.test(document.getElementById("link-note").textContent));
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), await settled(page));
     assert.deepEqual(page.problems, []);
     await page.close();
   } finally {
@@ -447,7 +453,7 @@ async function main() {
     if (!only) {
       await check("makes no request and logs no error", async () => assert.deepEqual(page.problems, []));
       await check("says so without WebAssembly", () => withoutWebAssembly(browser));
-      await check("works from a static server and copies its link", () => worksFromAServer(browser));
+      await check("works from a static server and copies its link and output", () => worksFromAServer(browser));
     }
   } finally {
     await browser.close();
