@@ -88,6 +88,7 @@ async function typesAndRenders(page) {
   // Tab indents instead of leaving the pane.
   await page.keyboard.press("Tab");
   assert.equal(await page.evaluate(() => document.activeElement.closest("#template") !== null), true);
+  assert.equal(await settled(page), "name: web\nport: 80\nport: 443\n  ");
 }
 
 async function marksTheError(page) {
@@ -394,9 +395,10 @@ async function worksFromAServer(browser) {
     const copied = await page.evaluate(() => navigator.clipboard.readText());
     assert.ok(copied.startsWith(origin + "/index.html#1,"), copied.slice(0, 80));
     // The output is copied whole, not the page.
+    const shown = await settled(page);
     await page.click("#copy-output");
     await page.waitForFunction(() => /^Copied the output/.test(document.getElementById("link-note").textContent));
-    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), await settled(page));
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), shown);
     assert.deepEqual(page.problems, []);
     await page.close();
   } finally {
