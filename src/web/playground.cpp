@@ -13,10 +13,34 @@ Outcome failure(std::string message) {
   return {kFailure, std::move(message)};
 }
 
+bool isJsonSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool onlyJsonSpace(std::string_view text) {
+  for (const char c : text) {
+    if (!isJsonSpace(c)) return false;
+  }
+  return true;
+}
+
+// The piped document the pane stands for.
+std::string pipedDocument(std::string_view varsPane) {
+  constexpr std::string_view kBefore = R"({"template_file": "t.tmpl", "vars": )";
+  std::string document;
+  document.reserve(kBefore.size() + varsPane.size() + 1);
+  document += kBefore;
+  document += varsPane;
+  document += '}';
+  return document;
+}
+
 }  // namespace
 
-Outcome renderTemplate(std::string_view templateText, std::string_view vars) {
-  const frontend::PayloadResult decoded = frontend::payloadFromVarsJson(vars);
+Outcome renderTemplate(std::string_view templateText, std::string_view varsPane) {
+  const frontend::PayloadResult decoded = onlyJsonSpace(varsPane)
+                                              ? frontend::payloadFromVarsJson("null")
+                                              : frontend::payloadFromJson(pipedDocument(varsPane));
   if (decoded.error) return failure(std::string(frontend::kInvalidJsonPrefix) + *decoded.error);
   frontend::RenderResult rendered = frontend::render(templateText, decoded.payload.Vars.get());
   if (rendered.error) return failure(std::move(*rendered.error));

@@ -1,15 +1,15 @@
-// Runs the playground's WebAssembly engine over the end-to-end cases that
-// only render: a template file, variables piped in as JSON (or none) and the
+// Runs the playground's WebAssembly engine, through the npm package's call
+// that the page's Worker makes, over the end-to-end cases that only render: a template file, variables piped in as JSON (or none) and the
 // expected output or message. Cases about options, lookup, output files or
 // the host are left to the command line's own runner; the ones skipped are
 // counted.
 //
-//   node tests/web/same_bytes.js ENGINE.js CASES_DIR [--verbose]
+//   node tests/web/same_bytes.js PACKAGE_DIR CASES_DIR [--verbose]
 "use strict";
 
 const fs = require("fs");
 const path = require("path");
-const { yamlgenRender } = require("../../web/engine-call.js");
+const { pathToFileURL } = require("url");
 
 // ---- Case files (read as latin1, so that one character is one byte) -------
 
@@ -141,10 +141,11 @@ function engineInput(c) {
     const doc = d.get("stdin");
     if (d.get("stdin") === "empty") return "uses an empty standard input";
     const stderr = d.get("stderr") ?? "";
-    // The document is tested whole first, so a syntax error is the same
-    // message whatever the document holds.
+    // The engine reads the Variables pane as the "vars" member of such a
+    // document, so a syntax error can be given to it only inside that member.
     if (stderr.startsWith("invalid JSON: ") && !stderr.startsWith("invalid JSON: type mismatch")) {
-      return { template, vars: doc };
+      const member = /^\s*\{\s*"template_file"\s*:\s*"[^"\\]*"\s*,\s*"vars"\s*:([\s\S]*)\}\s*$/.exec(doc);
+      return member ? { template, vars: member[1] } : "has a syntax error outside its vars member";
     }
     const members = topMembers(doc);
     if (members === null) return "has a document the engine's call does not take";
@@ -169,13 +170,12 @@ function engineInput(c) {
 // ---- Running ---------------------------------------------------------------
 
 // The browser gives the module about a megabyte of call stack, where the
-// command line has gigabytes: nesting this deep ends in the engine's own
-// out-of-stack message instead of the depth limit's.
-const STACK_LIMITED = new Map([
-  ["exec/templates.case: a template that calls itself stops at the depth limit",
-   /: template nests too deeply: out of stack space\n$/],
-  ["parse/pipelines.case: 10001 nested parentheses", /^template parse error: template: yml:1: nesting too deep\n$/],
-  ["parse/pipelines.case: 10000 nested parentheses", /^template parse error: template: yml:1: nesting too deep\n$/],
+// command line has gigabytes: nesting this deep stops the module (the page
+// says so and starts a fresh one) before the depth limit's message.
+const STACK_LIMITED = new Set([
+  "exec/templates.case: a template that calls itself stops at the depth limit",
+  "parse/pipelines.case: 10001 nested parentheses",
+  "parse/pipelines.case: 10000 nested parentheses",
 ]);
 
 function expectedOutcome(c) {
@@ -196,10 +196,10 @@ function caseFiles(dir) {
 }
 
 async function main() {
-  const [enginePath, casesDir] = process.argv.slice(2);
+  const [packageDir, casesDir] = process.argv.slice(2);
   const verbose = process.argv.includes("--verbose");
-  const createEngine = require(path.resolve(enginePath));
-  let engine = await createEngine();
+  const { load } = await import(pathToFileURL(path.resolve(packageDir, "node.mjs")).href);
+  let engine = await load();
   let passed = 0;
   let failed = 0;
   let skipped = 0;
@@ -216,12 +216,12 @@ async function main() {
       const want = expectedOutcome(c);
       let got;
       try {
-        got = yamlgenRender(engine, Buffer.from(input.template, "latin1"),
-                            Buffer.from(input.vars, "latin1"));
+        const result = engine.render(Buffer.from(input.template, "latin1"), Buffer.from(input.vars, "latin1"));
+        got = { status: result.status, bytes: result.status === 0 ? result.output : result.messageBytes };
       } catch (stopped) {
         // A module that stopped midway cannot be trusted afterwards.
         got = { status: "stopped", bytes: Buffer.from(String(stopped)) };
-        engine = await createEngine();
+        engine = await load();
       }
       const text = Buffer.from(got.bytes).toString("latin1");
       const wantText = want.status === 0 ? want.stdout : want.stderr;
@@ -230,8 +230,8 @@ async function main() {
         ++passed;
         continue;
       }
-      const limit = STACK_LIMITED.get(`${path.relative(casesDir, file)}: ${c.name}`);
-      if (limit && got.status === 1 && limit.test(text)) {
+      const stackLimited = STACK_LIMITED.has(`${path.relative(casesDir, file)}: ${c.name}`);
+      if (stackLimited && got.status === "stopped" && /Maximum call stack size exceeded/.test(text)) {
         ++limited;
         if (verbose) console.log(`limit ${where}: ${JSON.stringify(text)}`);
         continue;
