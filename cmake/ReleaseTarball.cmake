@@ -3,6 +3,8 @@
 # the key lookup looks first), the manual page, the README, the licence and
 # the shell completion scripts.
 # Only a static build makes it, since only that program runs on any Linux.
+# The processor in the name is the target's: x86_64 from the static preset,
+# aarch64 from the cross-built one.
 set(yamlgen_tar_root yamlgen-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
 set(yamlgen_tar ${PROJECT_BINARY_DIR}/${yamlgen_tar_root}.tar.gz)
 set(yamlgen_tar_stage ${PROJECT_BINARY_DIR}/tarball)

@@ -1,20 +1,18 @@
 #include "frontend/json_names.hpp"
 
-#include <cstring>
+#include "support/word_bytes.hpp"
 
 namespace yamlgen::frontend {
 namespace {
 
+// Loaded in the same order on every machine, so that the names spread over
+// the cache alike everywhere.
 std::uint64_t load64(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
+  return support::loadLowFirst64(p);
 }
 
 std::uint64_t load32(const char* p) {
-  std::uint32_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
+  return support::loadLowFirst32(p);
 }
 
 // The bytes of a short text as whole words, the last one overlapping the one

@@ -30,6 +30,21 @@ inline bool isHexDigit(unsigned char c) {
   return support::isAsciiHexDigit(static_cast<char>(c));
 }
 
+// How many bytes of a string are tested at once. Every tier finds the same
+// byte; the best one the target has is the default, and the others stay
+// callable so that tests can hold each to the plain byte loop.
+enum class Tier { Bytes, Words, Vector };
+
+// The vector tier is SSE2's, taken where the compiler targets SSE2 (every
+// x86-64 build); other targets (arm64, s390x, WebAssembly) scan words.
+#ifdef __SSE2__
+inline constexpr bool kHasVectorTier = true;
+inline constexpr Tier kBestTier = Tier::Vector;
+#else
+inline constexpr bool kHasVectorTier = false;
+inline constexpr Tier kBestTier = Tier::Words;
+#endif
+
 namespace detail {
 
 using support::hasZeroByte;
@@ -47,19 +62,35 @@ inline std::uint64_t hasSpecialByte(std::uint64_t word) {
   return special;
 }
 
-}  // namespace detail
-
-// Index of the first byte at or after `pos` inside a string that is '"', '\\',
-// a control byte or (when asked) a byte of 0x80 or above; bytes.size() when none.
 template <bool StopAtHighBytes>
-inline std::size_t skipPlainStringBytes(std::string_view bytes, std::size_t pos) {
+inline std::size_t skipBytes(std::string_view bytes, std::size_t pos) {
   const std::size_t size = bytes.size();
+  for (; pos < size; ++pos) {
+    const auto c = static_cast<unsigned char>(bytes[pos]);
+    if (c == '"' || c == '\\' || c < 0x20 || (StopAtHighBytes && c >= 0x80)) return pos;
+  }
+  return size;
+}
+
+template <bool StopAtHighBytes>
+inline std::size_t skipWords(std::string_view bytes, std::size_t pos) {
+  while (pos + sizeof(std::uint64_t) <= bytes.size()) {
+    const std::uint64_t special =
+        hasSpecialByte<StopAtHighBytes>(support::loadLowFirst64(bytes.data() + pos));
+    // The lowest flag is exact: only flags above a match can be false.
+    if (special != 0) return pos + static_cast<std::size_t>(std::countr_zero(special)) / 8;
+    pos += sizeof(std::uint64_t);
+  }
+  return skipBytes<StopAtHighBytes>(bytes, pos);
+}
+
 #ifdef __SSE2__
-  // Sixteen bytes at a time where every x86-64 processor can.
+template <bool StopAtHighBytes>
+inline std::size_t skipVectors(std::string_view bytes, std::size_t pos) {
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
   const __m128i lastControl = _mm_set1_epi8(0x1F);
-  while (pos + sizeof(__m128i) <= size) {
+  while (pos + sizeof(__m128i) <= bytes.size()) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + pos));
     // A byte is a control byte when the unsigned minimum with 0x1F leaves it as is.
     const __m128i special =
@@ -70,26 +101,27 @@ inline std::size_t skipPlainStringBytes(std::string_view bytes, std::size_t pos)
     if (mask != 0) return pos + static_cast<std::size_t>(std::countr_zero(mask));
     pos += sizeof(__m128i);
   }
+  return skipWords<StopAtHighBytes>(bytes, pos);
+}
 #endif
-  while (pos + sizeof(std::uint64_t) <= size) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data() + pos, sizeof word);
-    const std::uint64_t special = detail::hasSpecialByte<StopAtHighBytes>(word);
-    if (special != 0) {
-      // The lowest flag is exact (only flags above a match can be false), and
-      // on a little-endian machine the lowest byte comes first.
-      if constexpr (std::endian::native == std::endian::little) {
-        return pos + static_cast<std::size_t>(std::countr_zero(special)) / 8;
-      }
-      break;
-    }
-    pos += sizeof word;
+
+}  // namespace detail
+
+// Index of the first byte at or after `pos` inside a string that is '"', '\\',
+// a control byte or (when asked) a byte of 0x80 or above; bytes.size() when none.
+template <bool StopAtHighBytes, Tier tier = kBestTier>
+inline std::size_t skipPlainStringBytes(std::string_view bytes, std::size_t pos) {
+  if constexpr (tier == Tier::Bytes) {
+    return detail::skipBytes<StopAtHighBytes>(bytes, pos);
+  } else if constexpr (tier == Tier::Words) {
+    return detail::skipWords<StopAtHighBytes>(bytes, pos);
+  } else {
+#ifdef __SSE2__
+    return detail::skipVectors<StopAtHighBytes>(bytes, pos);
+#else
+    static_assert(tier != Tier::Vector, "this target has no vector tier");
+#endif
   }
-  for (; pos < size; ++pos) {
-    const auto c = static_cast<unsigned char>(bytes[pos]);
-    if (c == '"' || c == '\\' || c < 0x20 || (StopAtHighBytes && c >= 0x80)) return pos;
-  }
-  return size;
 }
 
 }  // namespace yamlgen::frontend::json_scan

@@ -9,6 +9,8 @@
 //   mode PATH            print the permission bits of a file in octal
 //   write PATH TEXT      write TEXT to a file
 //   sleep SECONDS, exit STATUS, abort
+// Started as "-0 ARGV0 PROGRAM ARGS...", it stands in for a user-mode
+// emulator instead: it executes PROGRAM with argument 0 ARGV0 and ARGS.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +88,13 @@ bool runCommand(const std::vector<std::string>& args, size_t& i) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 4 && std::string_view(argv[1]) == "-0") {
+    const std::string program = argv[3];
+    argv[3] = argv[2];  // argument 0, just before the arguments
+    ::execv(program.c_str(), argv + 3);
+    std::cerr << "fake: cannot execute " << program << "\n";
+    return 125;
+  }
   const std::vector<std::string> args(argv, argv + argc);
   for (size_t i = 1; i < args.size(); ++i) {
     if (!runCommand(args, i)) {

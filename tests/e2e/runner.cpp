@@ -39,7 +39,8 @@ constexpr int kWrapperFailed = 125;
 
 constexpr std::string_view kUsageLine =
     "usage: e2e_runner --program PATH --cases DIR [--filter TEXT] [--keep] [--timeout SECONDS]\n"
-    "                  [--retries N] [--host linux|windows] [--wrapper WORD]...\n";
+    "                  [--retries N] [--host linux|windows] [--wrapper WORD]... [--emulator "
+    "PATH]\n";
 constexpr std::string_view kOptionsHelp =
     "  --program PATH     the program under test\n"
     "  --cases DIR        run every *.case file under DIR\n"
@@ -51,7 +52,9 @@ constexpr std::string_view kOptionsHelp =
     "  --host NAME        linux (default) or windows: picks the directives written for that\n"
     "                     host (stderr@windows) and how placeholders show paths\n"
     "  --wrapper WORD     run WORD (repeat for more words), then the program, argument 0 and\n"
-    "                     the arguments: the wrapper starts the program with that argument 0\n";
+    "                     the arguments: the wrapper starts the program with that argument 0\n"
+    "  --emulator PATH    run PATH -0 ARGV0 PROGRAM ARGS... (a user-mode emulator's form):\n"
+    "                     the emulator starts the program, or a case's copy, with argument 0\n";
 
 struct Options {
   fs::path program;
@@ -62,6 +65,7 @@ struct Options {
   int retries = 0;
   Host host = Host::Linux;
   std::vector<std::string> wrapper;  // empty: the program runs directly
+  std::string emulator;              // empty: none
 };
 
 struct ParsedOptions {
@@ -86,7 +90,7 @@ ParsedOptions parseOptions(const std::vector<std::string_view>& args) {
     const auto arg = args[i];
     const bool takesValue = arg == "--program" || arg == "--cases" || arg == "--filter" ||
                             arg == "--timeout" || arg == "--retries" || arg == "--host" ||
-                            arg == "--wrapper";
+                            arg == "--wrapper" || arg == "--emulator";
     if (takesValue && i + 1 >= args.size()) {
       parsed.error = std::string(arg) + " needs a value";
       break;
@@ -111,12 +115,17 @@ ParsedOptions parseOptions(const std::vector<std::string_view>& args) {
       options.host = host.value_or(Host::Linux);
     } else if (arg == "--wrapper") {
       options.wrapper.emplace_back(args[++i]);
+    } else if (arg == "--emulator") {
+      options.emulator = args[++i];
     } else {
       parsed.error = "unknown argument: " + std::string(arg);
     }
   }
   if (parsed.error.empty() && !parsed.help && (options.program.empty() || options.cases.empty())) {
     parsed.error = "--program and --cases are required";
+  }
+  if (parsed.error.empty() && !options.wrapper.empty() && !options.emulator.empty()) {
+    parsed.error = "--wrapper and --emulator exclude each other";
   }
   return parsed;
 }
@@ -255,14 +264,20 @@ ProcessSpec makeSpec(const Case& c, const Options& options, const Workspace& wor
                      const Placeholders& expand) {
   ProcessSpec spec;
   const auto program = programPath(c, options, workspace);
-  if (options.wrapper.empty()) {
+  if (!options.emulator.empty()) {
+    // The program a case copied is the one emulated, so that it finds what
+    // the case put beside it.
+    spec.program = options.emulator;
+    spec.argv = {options.emulator, "-0", c.argv0, program.string()};
+  } else if (options.wrapper.empty()) {
     spec.program = program.string();
+    spec.argv.push_back(c.argv0);
   } else {
     spec.program = options.wrapper.front();
     spec.argv = options.wrapper;
     spec.argv.push_back(hostPath(program.string(), options.host));
+    spec.argv.push_back(c.argv0);
   }
-  spec.argv.push_back(c.argv0);
   for (const auto& arg : c.args) {
     spec.argv.push_back(expand(arg));
   }
@@ -304,7 +319,8 @@ CaseReport runCase(const Case& c, const Options& options) {
     const auto outcome = runProcess(makeSpec(c, options, workspace, expand));
     checkOutcome(c, outcome, options, workspace, expand, report);
     report.worthRetrying =
-        !report.problems.empty() && failedWithoutAWord(outcome, !options.wrapper.empty());
+        !report.problems.empty() &&
+        failedWithoutAWord(outcome, !options.wrapper.empty() || !options.emulator.empty());
   }
   if (options.keep) {
     workspace.keep();
