@@ -51,10 +51,16 @@ class StackMapping {
     if (base_ == nullptr) base_ = mapAnywhere(total);
     if (base_ == nullptr) return errno;
     adviseHugePagesBelowTop();
-    const std::size_t first = std::min(bytes_, kFirstUsableBytes);
-    char* const firstLowest = lowest() + (bytes_ - first);
-    if (::mprotect(firstLowest, first, PROT_READ | PROT_WRITE) != 0) return errno;
-    usable_ = firstLowest;
+    // Down to a huge page's boundary: a huge page only partly writable
+    // would be faulted in small pages, and stay so once extended.
+    const auto floor = reinterpret_cast<std::uintptr_t>(lowest());
+    const std::uintptr_t top = floor + bytes_;
+    const std::uintptr_t first = std::max(
+        floor, (top - std::min(bytes_, kFirstUsableBytes)) / kHugePageBytes * kHugePageBytes);
+    if (::mprotect(reinterpret_cast<char*>(first), top - first, PROT_READ | PROT_WRITE) != 0) {
+      return errno;
+    }
+    usable_ = reinterpret_cast<char*>(first);
     return 0;
   }
 
