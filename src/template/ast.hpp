@@ -66,14 +66,16 @@ enum class OperandKind : std::uint8_t {
   Pipeline,  // a parenthesized pipeline
 };
 
+// The small members come first, sharing a word: every command keeps its
+// operands in a block of their own.
 struct Operand {
   OperandKind kind;
+  Builtin builtin{};        // Function
+  VariableId variable = 0;  // Variable: the number of its name
   std::size_t pos = 0;
   std::string_view text;                 // Variable: its name ("$x"); Function: its name;
                                          // Number and String: the source text as written
   std::vector<std::string_view> fields;  // Field, Variable, Chain: names without the dot
-  Builtin builtin{};                     // Function
-  VariableId variable = 0;               // Variable: the number of its name
   value::Value constant;                 // Bool, Number and String: the literal's value, decided
                                          // when parsed; Missing for a number that overflows int
   std::unique_ptr<Pipeline> pipeline;    // Pipeline (a Chain keeps its pipeline in `term`)
