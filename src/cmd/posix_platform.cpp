@@ -44,14 +44,17 @@ ssize_t readSome(int fd, char* data, std::size_t size) {
   }
 }
 
-// Reads `fd` to its end; returns errno on failure, 0 on success.
+// Reads `fd` to its end; returns errno on failure, 0 on success. The buffer
+// is on the heap: the main thread's stack may be as small as the system
+// allows.
 int readAll(int fd, std::string& out) {
-  char buffer[1 << 16];
+  constexpr std::size_t kChunkBytes = std::size_t{1} << 16;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kChunkBytes);
   for (;;) {
-    const ssize_t n = readSome(fd, buffer, sizeof buffer);
+    const ssize_t n = readSome(fd, buffer.get(), kChunkBytes);
     if (n < 0) return errno;
     if (n == 0) return 0;
-    out.append(buffer, static_cast<std::size_t>(n));
+    out.append(buffer.get(), static_cast<std::size_t>(n));
   }
 }
 
@@ -167,17 +170,20 @@ frontend::FileRead PosixHost::readFile(const std::string& path) const {
   return result;
 }
 
+// Paths are read into the heap, not the stack: see readAll.
 std::string PosixHost::executablePath() const {
-  char buffer[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return {};
-  return std::string(buffer, static_cast<std::size_t>(n));
+  std::string path(PATH_MAX, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= path.size()) return {};
+  path.resize(static_cast<std::size_t>(n));
+  return path;
 }
 
 std::string PosixHost::workingDirectory() const {
-  char buffer[PATH_MAX];
-  if (::getcwd(buffer, sizeof buffer) == nullptr) return {};
-  return buffer;
+  std::string path(PATH_MAX, '\0');
+  if (::getcwd(path.data(), path.size()) == nullptr) return {};
+  path.resize(std::char_traits<char>::length(path.c_str()));
+  return path;
 }
 
 std::optional<std::string> PosixHost::makeDirectories(const std::string& path) const {

@@ -18,4 +18,15 @@ std::optional<std::string> runOnThreadWithStack(std::size_t stackBytes, void (*w
 // on every platform we build for); null when the system cannot tell.
 const char* stackLowestAddress();
 
+// A stack may be only reserved below the part in use, and made usable as
+// it deepens, so that a deep stack is charged to the system's memory only
+// when a run needs it. The lowest address usable now: stackLowestAddress()
+// wherever the system itself grows the stack.
+const char* stackUsableLowest();
+
+// Makes the calling thread's stack usable down to at least `low` where it
+// can (never below stackLowestAddress()), and returns the lowest address
+// usable now, which stays higher than `low` when the system refuses.
+const char* extendStackTo(const char* low);
+
 }  // namespace yamlgen::support

@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -10,11 +11,6 @@
 
 namespace yamlgen::support {
 namespace {
-
-struct ThreadStart {
-  void (*work)(void*);
-  void* context;
-};
 
 // The top of the stack, which every run touches, stays in small pages, so a
 // shallow run faults in only the few it uses. Below it the stack may take
@@ -25,9 +21,17 @@ struct ThreadStart {
 constexpr std::size_t kSmallPagedTopBytes = std::size_t{128} << 10;
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
+// Only the top of the stack is made writable at first; the rest is reserved
+// (which costs address space, not memory) and made writable in steps as the
+// engine's guard sees the stack deepen. A writable private page is charged
+// to the system's commit limit whether or not it is ever touched, so a
+// stack made writable whole would charge every run for the deepest one.
+constexpr std::size_t kFirstUsableBytes = std::size_t{1} << 20;
+constexpr std::size_t kUsableStepBytes = std::size_t{4} << 20;
+
 // A thread's stack: `bytes` of memory above a guard page of `guardBytes`,
-// reserved and made writable as the system's own thread stacks are, so
-// that the same limits refuse it.
+// reserved as the system's own thread stacks are, so that the same limits
+// refuse it, and made writable from the top down.
 class StackMapping {
  public:
   StackMapping(const StackMapping&) = delete;
@@ -46,13 +50,39 @@ class StackMapping {
     if (total + kHugePageBytes > total) base_ = mapPlaced(total);
     if (base_ == nullptr) base_ = mapAnywhere(total);
     if (base_ == nullptr) return errno;
-    if (::mprotect(lowest(), bytes_, PROT_READ | PROT_WRITE) != 0) return errno;
     adviseHugePagesBelowTop();
+    // Down to a huge page's boundary: a huge page only partly writable
+    // would be faulted in small pages, and stay so once extended.
+    const auto floor = reinterpret_cast<std::uintptr_t>(lowest());
+    const std::uintptr_t top = floor + bytes_;
+    const std::uintptr_t first = std::max(
+        floor, (top - std::min(bytes_, kFirstUsableBytes)) / kHugePageBytes * kHugePageBytes);
+    if (::mprotect(reinterpret_cast<char*>(first), top - first, PROT_READ | PROT_WRITE) != 0) {
+      return errno;
+    }
+    usable_ = reinterpret_cast<char*>(first);
     return 0;
   }
 
   char* lowest() const { return base_ + guardBytes(); }
   std::size_t bytes() const { return bytes_; }
+  char* usable() const { return usable_; }
+
+  // Makes the stack writable down to `low` or a step further, whichever is
+  // lower; 0, or the error of the refusal.
+  int extendTo(const char* low) {
+    const auto floor = reinterpret_cast<std::uintptr_t>(lowest());
+    const auto current = reinterpret_cast<std::uintptr_t>(usable_);
+    auto wanted = std::min(reinterpret_cast<std::uintptr_t>(low),
+                           current > floor + kUsableStepBytes ? current - kUsableStepBytes : floor);
+    // Whole huge pages, where the stack may use them.
+    wanted = std::max(floor, wanted / kHugePageBytes * kHugePageBytes);
+    if (wanted >= current) return 0;
+    char* const start = reinterpret_cast<char*>(wanted);
+    if (::mprotect(start, current - wanted, PROT_READ | PROT_WRITE) != 0) return errno;
+    usable_ = start;
+    return 0;
+  }
 
  private:
   static std::size_t guardBytes() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
@@ -90,10 +120,23 @@ class StackMapping {
 
   std::size_t bytes_;
   char* base_ = nullptr;
+  char* usable_ = nullptr;  // the lowest writable address
+};
+
+// The stack the calling thread runs on, when this file made it: the one
+// piece of state a thread cannot be asked for, and only its own thread
+// reads or changes it.
+thread_local StackMapping* tOwnStack = nullptr;
+
+struct ThreadStart {
+  void (*work)(void*);
+  void* context;
+  StackMapping* stack;
 };
 
 void* threadMain(void* arg) {
   const auto* start = static_cast<const ThreadStart*>(arg);
+  tOwnStack = start->stack;
   start->work(start->context);
   return nullptr;
 }
@@ -108,7 +151,7 @@ std::optional<std::string> runOnThreadWithStack(std::size_t stackBytes, void (*w
   pthread_attr_t attr;
   int err = pthread_attr_init(&attr);
   if (err != 0) return std::strerror(err);
-  ThreadStart start{work, context};
+  ThreadStart start{work, context, &stack};
   pthread_t thread;
   err = pthread_attr_setstack(&attr, stack.lowest(), stack.bytes());
   if (err == 0) err = pthread_create(&thread, &attr, threadMain, &start);
@@ -126,6 +169,17 @@ const char* stackLowestAddress() {
   const bool known = pthread_attr_getstack(&attr, &base, &size) == 0;
   pthread_attr_destroy(&attr);
   return known ? static_cast<const char*>(base) : nullptr;
+}
+
+const char* stackUsableLowest() {
+  return tOwnStack != nullptr ? tOwnStack->usable() : stackLowestAddress();
+}
+
+const char* extendStackTo(const char* low) {
+  if (tOwnStack == nullptr) return stackLowestAddress();
+  // A refusal leaves the stack as it was, which the caller sees.
+  (void)tOwnStack->extendTo(low);
+  return tOwnStack->usable();
 }
 
 }  // namespace yamlgen::support

@@ -49,7 +49,7 @@ void expandBranch(std::string& out, std::vector<CanonicalPart>& pending, const B
   out += "{{";
   out += branchKeyword(branch.kind);
   out += ' ';
-  appendCanonical(out, *branch.pipeline);
+  appendCanonical(out, branch.pipeline);
   out += "}}";
   pending.push_back({"{{end}}"});
   if (branch.hasElse) {
@@ -66,10 +66,11 @@ void appendLeaf(std::string& out, const Item& item, std::string_view source) {
       return;
     case NodeKind::Action:
       out += "{{";
-      appendCanonical(out, *static_cast<const ActionNode&>(item.node()).pipeline);
+      appendCanonical(out, static_cast<const ActionNode&>(item.node()).pipeline);
       out += "}}";
       return;
     case NodeKind::FieldAction:
+    case NodeKind::NumberAction:
       out += "{{";
       out += item.text(source);
       out += "}}";
@@ -110,6 +111,7 @@ constexpr std::uint32_t kMaxChunkItems = 1024;
 std::size_t Item::position(std::string_view source) const {
   switch (kind()) {
     case NodeKind::Text:
+    case NodeKind::NumberAction:
       return word_ >> kOffsetShift;
     case NodeKind::FieldAction: {
       // The parser places a joined operand (.a.b) at its second name.
@@ -149,6 +151,15 @@ std::size_t List::size() const {
   for (const Chunk* chunk = first_; chunk != nullptr; chunk = chunk->next)
     count += chunk->count;
   return count;
+}
+
+const format::PrintfPlan& TemplateSet::printfPlan(std::string_view format) {
+  auto found = printfPlans.find(format);
+  if (found == printfPlans.end()) {
+    found = printfPlans.emplace(std::string(format), std::make_unique<format::PrintfPlan>(format))
+                .first;
+  }
+  return *found->second;
 }
 
 const Definition* TemplateSet::find(std::string_view name) const {

@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "format/formatter.hpp"
@@ -66,14 +66,16 @@ enum class OperandKind : std::uint8_t {
   Pipeline,  // a parenthesized pipeline
 };
 
+// The small members come first, sharing a word: every command keeps its
+// operands in a block of their own.
 struct Operand {
   OperandKind kind;
+  Builtin builtin{};        // Function
+  VariableId variable = 0;  // Variable: the number of its name
   std::size_t pos = 0;
   std::string_view text;                 // Variable: its name ("$x"); Function: its name;
                                          // Number and String: the source text as written
   std::vector<std::string_view> fields;  // Field, Variable, Chain: names without the dot
-  Builtin builtin{};                     // Function
-  VariableId variable = 0;               // Variable: the number of its name
   value::Value constant;                 // Bool, Number and String: the literal's value, decided
                                          // when parsed; Missing for a number that overflows int
   std::unique_ptr<Pipeline> pipeline;    // Pipeline (a Chain keeps its pipeline in `term`)
@@ -83,8 +85,9 @@ struct Operand {
 struct Command {
   std::size_t pos = 0;
   std::vector<Operand> operands;
-  // printf with a constant format: the format, read once when parsed.
-  std::unique_ptr<const format::PrintfPlan> printfPlan;
+  // printf with a constant format: the format, read once when parsed. The
+  // template set keeps one plan for each distinct format.
+  const format::PrintfPlan* printfPlan = nullptr;
 };
 
 struct Pipeline {
@@ -99,6 +102,7 @@ enum class NodeKind : std::uint8_t {
   Text,
   Action,
   FieldAction,
+  NumberAction,
   If,
   With,
   Range,
@@ -119,16 +123,19 @@ struct Node {
   std::size_t pos;
 };
 
-// {{P}}, except the field actions that an Item holds whole.
+// {{P}}, except the field actions that an Item holds whole. The pipeline is
+// kept in the node, not in a block of its own: a template of many actions
+// would pay for a block and a pointer on each.
 struct ActionNode : Node {
-  ActionNode(std::size_t p, std::unique_ptr<Pipeline> pipe)
+  ActionNode(std::size_t p, Pipeline&& pipe)
       : Node{NodeKind::Action, p}, pipeline(std::move(pipe)) {}
-  std::unique_ptr<Pipeline> pipeline;
+  Pipeline pipeline;
 };
 
-// One element of a list, in 16 bytes. Text and {{.a.b}} (an action that only
-// writes fields of dot), the bulk of any large template, are kept as a
-// stretch of the template text; every other element points at its node.
+// One element of a list, in 16 bytes. Text, {{.a.b}} (an action that only
+// writes fields of dot), the bulk of any large template, and {{1}} (a number
+// written alone) are kept as a stretch of the template text; every other
+// element points at its node.
 class Item {
  public:
   Item() = default;
@@ -141,6 +148,11 @@ class Item {
     if (oneName) item.word_ |= kOneNameFlag;
     return item;
   }
+  // `offset` and `length` are those of the number as written, which is read
+  // again each time it runs: a node would cost far more than the text.
+  static Item numberAction(std::size_t offset, std::size_t length) {
+    return Item(NodeKind::NumberAction, offset, length);
+  }
   static Item of(const Node& node) {
     return Item(node.kind, 0, reinterpret_cast<std::uintptr_t>(&node));
   }
@@ -148,7 +160,7 @@ class Item {
   NodeKind kind() const { return static_cast<NodeKind>(word_ & kKindMask); }
   // FieldAction: the path is one name, ".a", and needs no splitting.
   bool oneName() const { return (word_ & kOneNameFlag) != 0; }
-  // Text: the text; FieldAction: its path.
+  // Text: the text; FieldAction: its path; NumberAction: the number.
   std::string_view text(std::string_view source) const {
     return {source.data() + (word_ >> kOffsetShift), static_cast<std::size_t>(extra_)};
   }
@@ -236,8 +248,8 @@ class List {
 // if, with and range; an else if / else with is an else list holding one
 // If / With node.
 struct BranchNode : Node {
-  BranchNode(NodeKind k, std::size_t p) : Node{k, p} {}
-  std::unique_ptr<Pipeline> pipeline;
+  BranchNode(NodeKind k, std::size_t p, Pipeline&& pipe) : Node{k, p}, pipeline(std::move(pipe)) {}
+  Pipeline pipeline;
   List list;
   List elseList;
   bool hasElse = false;
@@ -260,15 +272,34 @@ struct TemplateSet {
   std::string parseName;          // "yml": the name in every location
   std::size_t variableNames = 1;  // distinct variable names, numbered from 0
   std::map<std::string, Definition, std::less<>> definitions;
-  // The nodes of every list (break and continue are bare nodes), kept and
-  // released in the order they were made, which is about the order their
-  // pipelines were allocated: the allocator frees fastest in that order.
-  std::deque<std::variant<ActionNode, BranchNode, TemplateNode, Node>> nodes;
+  // The nodes of every list (break and continue are bare nodes), one store
+  // for each kind, so that each node takes only its own size. Each store
+  // releases its nodes in the order they were made, which is about the
+  // order their parts were allocated: the allocator frees fastest in that
+  // order.
+  std::deque<ActionNode> actionNodes;
+  std::deque<BranchNode> branchNodes;
+  std::deque<TemplateNode> templateNodes;
+  std::deque<Node> bareNodes;
+  // The plan of each distinct printf format, shared by its calls.
+  std::map<std::string, std::unique_ptr<const format::PrintfPlan>, std::less<>> printfPlans;
 
   template <typename T, typename... Args>
   T& makeNode(Args&&... args) {
-    return std::get<T>(nodes.emplace_back(std::in_place_type<T>, std::forward<Args>(args)...));
+    if constexpr (std::is_same_v<T, ActionNode>) {
+      return actionNodes.emplace_back(std::forward<Args>(args)...);
+    } else if constexpr (std::is_same_v<T, BranchNode>) {
+      return branchNodes.emplace_back(std::forward<Args>(args)...);
+    } else if constexpr (std::is_same_v<T, TemplateNode>) {
+      return templateNodes.emplace_back(std::forward<Args>(args)...);
+    } else {
+      static_assert(std::is_same_v<T, Node>);
+      return bareNodes.emplace_back(std::forward<Args>(args)...);
+    }
   }
+
+  // The plan of `format`, made on its first use.
+  const format::PrintfPlan& printfPlan(std::string_view format);
 
   const Definition* find(std::string_view name) const;
 };

@@ -86,6 +86,7 @@ class Evaluator {
   Flow walkItem(const Item& item, const value::Value& dot);
   Flow walkAction(const ActionNode& action, const value::Value& dot);
   Flow walkFieldAction(std::string_view path, bool oneName, const value::Value& dot);
+  Flow walkNumberAction(std::string_view number);
   Flow walkBranch(const BranchNode& branch, const value::Value& dot);
   bool testBranch(const BranchNode& branch, const value::Value& dot, value::Value& tested,
                   bool& truth);

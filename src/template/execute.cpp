@@ -10,6 +10,7 @@
 #include "format/quote.hpp"
 #include "template/eval_value.hpp"
 #include "template/exec_state.hpp"
+#include "template/literal.hpp"
 #include "value/default_form.hpp"
 #include "value/float_text.hpp"
 
@@ -103,6 +104,8 @@ Flow Evaluator::walkItem(const Item& item, const Value& dot) {
       return walkAction(static_cast<const ActionNode&>(item.node()), dot);
     case NodeKind::FieldAction:
       return walkFieldAction(item.text(set_.source), item.oneName(), dot);
+    case NodeKind::NumberAction:
+      return walkNumberAction(item.text(set_.source));
     case NodeKind::If:
     case NodeKind::With:
       return walkBranch(static_cast<const BranchNode&>(item.node()), dot);
@@ -128,6 +131,13 @@ Flow Evaluator::walkItem(const Item& item, const Value& dot) {
   return Flow::Normal;
 }
 
+// Read as the parser read it, which found it a number that fits its type.
+[[gnu::noinline]] Flow Evaluator::walkNumberAction(std::string_view number) {
+  const TokenKind kind = number.front() == '\'' ? TokenKind::CharConstant : TokenKind::Number;
+  writeValue(readNumberToken(Token{kind, number, 0, 1}).literal.value());
+  return Flow::Normal;
+}
+
 namespace {
 
 // The command of a pipeline that is one call of a function and declares nothing.
@@ -140,15 +150,15 @@ const Command* soleCall(const Pipeline& pipeline) {
 }  // namespace
 
 Flow Evaluator::walkAction(const ActionNode& action, const Value& dot) {
-  if (const Command* call = soleCall(*action.pipeline)) {
+  if (const Command* call = soleCall(action.pipeline)) {
     if (call->printfPlan != nullptr && writePlannedInPlace(dot, *call)) return Flow::Normal;
     if (const TextWriter writer = textWriter(call->operands.front().builtin)) {
-      return writeCall(dot, *action.pipeline, writer) ? Flow::Normal : Flow::Failed;
+      return writeCall(dot, action.pipeline, writer) ? Flow::Normal : Flow::Failed;
     }
   }
   Value result;
-  if (!evalPipeline(*action.pipeline, dot, result)) return Flow::Failed;
-  if (action.pipeline->declared.empty()) writeValue(result);
+  if (!evalPipeline(action.pipeline, dot, result)) return Flow::Failed;
+  if (action.pipeline.declared.empty()) writeValue(result);
   return Flow::Normal;
 }
 
@@ -202,7 +212,7 @@ Flow Evaluator::walkBranch(const BranchNode& branch, const Value& dot) {
 // The pipeline of if or with, and whether it is true. An if that tests one
 // field reads the field's truth where it stands, with no copy of it.
 bool Evaluator::testBranch(const BranchNode& branch, const Value& dot, Value& tested, bool& truth) {
-  const Pipeline& pipeline = *branch.pipeline;
+  const Pipeline& pipeline = branch.pipeline;
   if (branch.kind == NodeKind::If && pipeline.declared.empty() && pipeline.commands.size() == 1 &&
       pipeline.commands.front().operands.size() == 1 &&
       pipeline.commands.front().operands.front().kind == OperandKind::Field) {
@@ -217,7 +227,7 @@ Flow Evaluator::walkRange(const BranchNode& range, const Value& dot) {
   if (!guard_.hasRoom()) return failed(kStackExhausted);  // every iteration starts at this depth
   const std::size_t outerMark = vars_.size();
   Value collection;
-  if (!evalPipeline(*range.pipeline, dot, collection)) return Flow::Failed;
+  if (!evalPipeline(range.pipeline, dot, collection)) return Flow::Failed;
   std::size_t iterations = 0;
   if (rangeLoop(range, collection, iterations) == Flow::Failed) return Flow::Failed;
   Flow flow = Flow::Normal;
@@ -254,7 +264,7 @@ Flow Evaluator::rangeLoop(const BranchNode& range, const Value& collection,
       break;
     }
     case ValueKind::Int: {
-      if (range.pipeline->declared.size() > 1) {
+      if (range.pipeline.declared.size() > 1) {
         return failed("can't use " + value::defaultForm(collection) +
                       " to iterate over more than one variable");
       }
@@ -280,7 +290,7 @@ Flow Evaluator::rangeLoop(const BranchNode& range, const Value& collection,
 Flow Evaluator::rangeIteration(const BranchNode& range, std::size_t bodyMark, const Value& index,
                                const Value& element) {
   if (!spendStep()) return failed(kBudgetExceeded);
-  const Pipeline& pipeline = *range.pipeline;
+  const Pipeline& pipeline = range.pipeline;
   const std::size_t count = pipeline.declared.size();
   if (count > 0) {
     if (pipeline.isAssign) {

@@ -69,13 +69,13 @@ Operand makeOperand(OperandKind kind, std::size_t pos) {
 }
 
 // printf "format" ...: the format is read here, once, instead of on every call.
-void planPrintf(Command& command) {
+void planPrintf(Command& command, TemplateSet& set) {
   const std::vector<Operand>& operands = command.operands;
   if (operands.size() < 2 || operands[0].kind != OperandKind::Function ||
       operands[0].builtin != Builtin::Printf || operands[1].kind != OperandKind::String) {
     return;
   }
-  command.printfPlan = std::make_unique<format::PrintfPlan>(operands[1].constant.asString());
+  command.printfPlan = &set.printfPlan(operands[1].constant.asString());
 }
 
 // A field token's name, without its leading ".".
@@ -233,7 +233,7 @@ bool DefinitionParser::command(std::vector<Command>& out) {
   Command& command = out.emplace_back();
   command.pos = pos;
   command.operands = takeFrom(pending, base);
-  planPrintf(command);
+  planPrintf(command, context_.set);
   return true;
 }
 

@@ -27,6 +27,20 @@ std::optional<std::string_view> soleFieldPath(const Pipeline& pipe) {
   return path;
 }
 
+// The number of a pipeline that is one number and nothing else, when it
+// starts at `pos` (so that the action and the number share a position) and
+// fits its type.
+const Operand* soleNumber(const Pipeline& pipe, std::size_t pos) {
+  if (!pipe.declared.empty() || pipe.commands.size() != 1) return nullptr;
+  const std::vector<Operand>& operands = pipe.commands.front().operands;
+  if (operands.size() != 1) return nullptr;
+  const Operand& number = operands.front();
+  if (number.kind != OperandKind::Number || number.pos != pos || number.constant.isMissing()) {
+    return nullptr;
+  }
+  return &number;
+}
+
 std::string_view markerText(Marker marker) {
   return marker == Marker::End ? "{{end}}" : "{{else}}";
 }
@@ -251,8 +265,10 @@ bool DefinitionParser::action(Element& out) {
     const auto offset = static_cast<std::size_t>(path->data() - context_.set.source.data());
     out.item =
         Item::fieldAction(offset, path->size(), path->find('.', 1) == std::string_view::npos);
+  } else if (const Operand* number = soleNumber(*pipe, pos)) {
+    out.item = Item::numberAction(number->pos, number->text.size());
   } else {
-    out.item = Item::of(context_.set.makeNode<ActionNode>(pos, std::move(pipe)));
+    out.item = Item::of(context_.set.makeNode<ActionNode>(pos, std::move(*pipe)));
   }
   return true;
 }
@@ -285,8 +301,7 @@ bool DefinitionParser::control(NodeKind kind, Element& out) {
   const std::size_t knownBefore = variables_.size();
   std::unique_ptr<Pipeline> pipe = pipeline(siteOf(kind));
   if (!pipe) return false;
-  BranchNode& branch = context_.set.makeNode<BranchNode>(kind, pipe->pos);
-  branch.pipeline = std::move(pipe);
+  BranchNode& branch = context_.set.makeNode<BranchNode>(kind, pipe->pos, std::move(*pipe));
   const bool isRange = kind == NodeKind::Range;
   if (isRange) ++rangeDepth_;
   Marker end = Marker::None;

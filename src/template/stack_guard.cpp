@@ -1,5 +1,6 @@
 #include "template/stack_guard.hpp"
 
+#include <cstdint>
 #include <exception>
 
 #include "support/thread_stack.hpp"
@@ -32,19 +33,22 @@ std::string mebibytes(std::size_t bytes) {
 
 std::optional<std::string> runWithLargeStack(const std::function<void()>& work) {
   StackJob job{&work, nullptr};
-  std::optional<std::string> refusal;
-  for (std::size_t bytes = kPreferredEngineStackBytes; bytes >= kMinEngineStackBytes; bytes /= 2) {
-    refusal = support::runOnThreadWithStack(bytes, runJob, &job);
-    if (!refusal) break;
-  }
-  if (refusal) {
-    return "failed to start the template engine: cannot reserve " +
-           mebibytes(kMinEngineStackBytes) + " of stack: " + *refusal;
+  if (auto refusal = support::runOnThreadWithStack(kEngineStackBytes, runJob, &job)) {
+    return "failed to start the template engine: cannot reserve " + mebibytes(kEngineStackBytes) +
+           " of stack: " + *refusal;
   }
   if (job.failure) std::rethrow_exception(job.failure);
   return std::nullopt;
 }
 
-StackGuard::StackGuard() : lowest_(support::stackLowestAddress()) {}
+StackGuard::StackGuard() : usable_(support::stackUsableLowest()) {}
+
+bool StackGuard::extendBelow(const char* here) const {
+  // Twice the reserve, so that the next ask is not at once another; the
+  // system makes a larger step usable, and nothing below the stack's end.
+  const auto low = reinterpret_cast<std::uintptr_t>(here) - 2 * kReserveBytes;
+  usable_ = support::extendStackTo(reinterpret_cast<const char*>(low));
+  return here > usable_ && static_cast<std::size_t>(here - usable_) > kReserveBytes;
+}
 
 }  // namespace yamlgen::tmpl

@@ -10,17 +10,31 @@
 
 namespace yamlgen::tmpl {
 
-// The engine's stack is only reserved; pages are committed as it reaches
-// them. The first try asks for room to spare, since unoptimised and
-// sanitised builds use far larger frames. Under an address-space limit the
-// request is halved step by step, down to about four times what an
-// optimised build needs at the language's limits: 100,000 nested template
-// calls take 33 MiB, 100,000 nested ifs 31 MiB, 10,000 nested parentheses
-// 13 MiB.
-// 4 GiB where addresses allow, 1 GiB in a 32-bit address space.
-inline constexpr std::size_t kPreferredEngineStackBytes = std::size_t{4}
-                                                          << (sizeof(void*) >= 8 ? 30 : 28);
-inline constexpr std::size_t kMinEngineStackBytes = std::size_t{128} << 20;
+// The engine's stack is reserved whole, one size for every run, and made
+// usable as the guard sees it deepen (see support/thread_stack.hpp): a
+// shallow run is charged for little, and more address space never takes
+// room from the heap, since the stack asks for the same in any case.
+// An optimised build needs, at the language's limits, 33 MiB for 100,000
+// nested template calls, 31 MiB for 100,000 nested ifs and 13 MiB for
+// 10,000 nested parentheses: 128 MiB leaves room to spare. Unoptimised and
+// sanitised builds use far larger frames: they reserve 4 GiB (1 GiB in a
+// 32-bit address space), which costs them nothing until it is used.
+#if defined(__SANITIZE_ADDRESS__)
+#define YAMLGEN_LARGE_FRAMES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define YAMLGEN_LARGE_FRAMES 1
+#endif
+#endif
+#if !defined(YAMLGEN_LARGE_FRAMES) && !defined(__OPTIMIZE__)
+#define YAMLGEN_LARGE_FRAMES 1
+#endif
+#ifdef YAMLGEN_LARGE_FRAMES
+inline constexpr std::size_t kEngineStackBytes = std::size_t{4} << (sizeof(void*) >= 8 ? 30 : 28);
+#else
+inline constexpr std::size_t kEngineStackBytes = std::size_t{128} << 20;
+#endif
+#undef YAMLGEN_LARGE_FRAMES
 
 // Runs `work` to completion on a thread with the engine's stack. When no
 // such thread can be started, `work` does not run and the message says why.
@@ -35,15 +49,22 @@ class StackGuard {
   StackGuard();
   // Inline: it is asked at every action that calls and every nesting level.
   bool hasRoom() const {
-    if (lowest_ == nullptr) return true;
+    if (usable_ == nullptr) return true;
     // The builtin sees the real stack even where a sanitizer moves locals
     // elsewhere.
     const char* here = static_cast<const char*>(__builtin_frame_address(0));
-    return here > lowest_ && static_cast<std::size_t>(here - lowest_) > kReserveBytes;
+    if (here > usable_ && static_cast<std::size_t>(here - usable_) > kReserveBytes) return true;
+    return extendBelow(here);
   }
 
  private:
-  const char* lowest_ = nullptr;  // null when the bounds are unknown
+  // Asks for more of the stack to be made usable below `here`; true when
+  // the reserve is then there.
+  bool extendBelow(const char* here) const;
+
+  // The lowest address usable now, as far as this guard knows (null when
+  // the bounds are unknown). Extending the stack lowers it.
+  mutable const char* usable_ = nullptr;
 };
 
 }  // namespace yamlgen::tmpl

@@ -13,13 +13,17 @@ namespace {
 
 struct Seen {
   const char* lowest = nullptr;
+  const char* firstUsable = nullptr;
+  const char* extendedTo = nullptr;
   const char* here = nullptr;
 };
 
 void look(void* context) {
   auto& seen = *static_cast<Seen*>(context);
   seen.lowest = stackLowestAddress();
-  // The whole stack is writable, down to its lowest byte.
+  seen.firstUsable = stackUsableLowest();
+  // Extended on demand, the whole stack is writable down to its lowest byte.
+  seen.extendedTo = extendStackTo(seen.lowest);
   if (seen.lowest != nullptr) *const_cast<volatile char*>(seen.lowest) = 1;
   seen.here = static_cast<const char*>(__builtin_frame_address(0));
 }
@@ -33,7 +37,25 @@ TEST(ThreadStackTest, TheWorkRunsOnAStackOfTheSizeAskedFor) {
     const auto room = static_cast<std::size_t>(seen.here - seen.lowest);
     EXPECT_GT(room, bytes - (std::size_t{64} << 10));
     EXPECT_LE(room, bytes);
+    EXPECT_EQ(seen.extendedTo, seen.lowest);
   }
+}
+
+// Only the top of a large stack is usable at first: the rest is charged to
+// the system's memory when the stack is extended into it.
+TEST(ThreadStackTest, ALargeStackIsUsableFirstOnlyAtItsTop) {
+  constexpr std::size_t kBytes = std::size_t{256} << 20;
+  Seen seen;
+  EXPECT_EQ(runOnThreadWithStack(kBytes, look, &seen), std::nullopt);
+  ASSERT_NE(seen.lowest, nullptr);
+  EXPECT_GT(seen.firstUsable, seen.lowest + kBytes / 2);
+  EXPECT_LT(seen.firstUsable, seen.here);
+}
+
+// A stack the system grows by itself is usable whole.
+TEST(ThreadStackTest, TheMainThreadsStackIsUsableWhole) {
+  EXPECT_EQ(stackUsableLowest(), stackLowestAddress());
+  EXPECT_EQ(extendStackTo(nullptr), stackLowestAddress());
 }
 
 TEST(ThreadStackTest, AStackThatCannotBeHadIsDescribed) {

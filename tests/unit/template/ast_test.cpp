@@ -26,7 +26,7 @@ std::vector<const Item*> mainItems(const ParseResult& result) {
 }
 
 const Pipeline& firstPipeline(const ParseResult& result) {
-  return *static_cast<const ActionNode&>(mainItems(result).front()->node()).pipeline;
+  return static_cast<const ActionNode&>(mainItems(result).front()->node()).pipeline;
 }
 
 std::string canonical(const ParseResult& result) {
@@ -111,7 +111,7 @@ TEST(AstTest, PositionsAndLocations) {
 
   const auto& second = static_cast<const ActionNode&>(list[2]->node());
   EXPECT_EQ(location(set, second.pos), "yml:2:11");
-  EXPECT_EQ(location(set, second.pipeline->commands[0].operands[0].pos), "yml:2:12");
+  EXPECT_EQ(location(set, second.pipeline.commands[0].operands[0].pos), "yml:2:12");
 
   EXPECT_EQ(at(3), "yml:2:23");  // the pipeline, after two spaces
   EXPECT_EQ(at(4), "yml:2:45");  // the name

@@ -441,5 +441,18 @@ TEST(ExecTest, ABudgetEndsLongRuns) {
   EXPECT_EQ(run("{{range 100000}}{{end}}ok").out, "ok");
 }
 
+// A number written alone is kept as its text, and named by it.
+TEST(ExecTest, ANumberActionIsNamedAsWritten) {
+  std::optional<std::string> error;
+  std::string out;
+  runWithLargeStack([&] {
+    const ParseResult parsed = parse("yml", "{{1}}{{0x2}}{{'c'}}");
+    ASSERT_NE(parsed.set, nullptr);
+    error = execute(*parsed.set, "yml", Value::map({}), out, {2, SIZE_MAX});
+  });
+  EXPECT_EQ(out, "12");
+  EXPECT_EQ(error, "template: yml:1:14: executing \"yml\" at <{{'c'}}>: execution budget exceeded");
+}
+
 }  // namespace
 }  // namespace yamlgen::tmpl::testing

@@ -301,7 +301,7 @@ TEST(ParserTest, NumberAndStringLiteralsCarryTheirValues) {
   const ParseResult result = parse("yml", "{{print 0x1F 'a' \"a\\tb\" `c\r\nd` 1.5}}");
   ASSERT_TRUE(result.set) << *result.error;
   const auto& action = static_cast<const ActionNode&>(mainNode(result, 0));
-  const auto& operands = action.pipeline->commands.at(0).operands;
+  const auto& operands = action.pipeline.commands.at(0).operands;
   ASSERT_EQ(operands.size(), 6u);
   EXPECT_EQ(operands[0].kind, OperandKind::Function);
   EXPECT_EQ(operands[0].builtin, Builtin::Print);
@@ -317,12 +317,12 @@ TEST(ParserTest, ChainsKeepTheirTerm) {
   const ParseResult result = parse("yml", "{{(len .).a.b}}{{len.c}}");
   ASSERT_TRUE(result.set) << *result.error;
   const auto& first =
-      static_cast<const ActionNode&>(mainNode(result, 0)).pipeline->commands[0].operands[0];
+      static_cast<const ActionNode&>(mainNode(result, 0)).pipeline.commands[0].operands[0];
   ASSERT_EQ(first.kind, OperandKind::Chain);
   EXPECT_EQ(first.term->kind, OperandKind::Pipeline);
   EXPECT_EQ(first.fields, (std::vector<std::string_view>{"a", "b"}));
   const auto& second =
-      static_cast<const ActionNode&>(mainNode(result, 1)).pipeline->commands[0].operands[0];
+      static_cast<const ActionNode&>(mainNode(result, 1)).pipeline.commands[0].operands[0];
   ASSERT_EQ(second.kind, OperandKind::Chain);
   EXPECT_EQ(second.term->kind, OperandKind::Function);
 }
@@ -358,12 +358,12 @@ TEST(ParserTest, NestingBeyondTheStackIsAnError) {
 
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 // A template of nothing but small actions and texts must stay within a few
-// times its own size: each {{.a}} once cost a node, a pipeline, a command and
-// an operand, some 400 bytes, and later a heap node and its pointer, some 56.
+// times its own size: each {{.a}} or {{1}} once cost a node, a pipeline, a
+// command and an operand, some 300 to 400 bytes.
 TEST(ParserTest, FieldActionsAndTextsStaySmall) {
   constexpr std::size_t kRepeats = 50000;
-  constexpr std::size_t kElements = kRepeats * 3;  // two actions and a text each
-  const std::string source = repeat("{{.a}}{{.b.c}}\n", static_cast<int>(kRepeats));
+  constexpr std::size_t kElements = kRepeats * 4;  // three actions and a text each
+  const std::string source = repeat("{{.a}}{{.b.c}}{{1}}\n", static_cast<int>(kRepeats));
   const std::size_t before = mallinfo2().uordblks;
   const ParseResult result = parse("yml", source);
   const std::size_t used = mallinfo2().uordblks - before;

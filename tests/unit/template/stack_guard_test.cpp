@@ -38,6 +38,20 @@ TEST(StackGuardTest, TheEngineThreadHasALargeStack) {
   EXPECT_EQ(reached, kLevels);
 }
 
+// The engine's stack is made usable as it deepens: the guard lets a descent
+// use nearly all of it, and stops it before the end.
+TEST(StackGuardTest, TheEngineStackIsUsableToNearItsEnd) {
+  std::size_t reached = 0;
+  constexpr std::size_t kUnlimited = std::size_t{1} << 30;
+  const auto refusal = runWithLargeStack([&] {
+    const StackGuard guard;
+    reached = descend(guard, 0, kUnlimited);
+  });
+  EXPECT_EQ(refusal, std::nullopt);
+  EXPECT_LT(reached, kUnlimited);
+  EXPECT_GT(reached * 1024, kEngineStackBytes / 4 * 3);
+}
+
 // On an ordinary stack the guard stops the descent well before a crash.
 TEST(StackGuardTest, StopsBeforeTheEndOfAnOrdinaryStack) {
   const StackGuard guard;
