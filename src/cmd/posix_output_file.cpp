@@ -89,13 +89,16 @@ Fd openDirectory(const std::string& path) {
   return Fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-// The absolute path the system gives for an open descriptor, or empty.
+// The absolute path the system gives for an open descriptor, or empty. The
+// buffer is on the heap: the program runs with a main-thread stack as small
+// as 16 KiB.
 std::string pathOf(int fd) {
-  char buffer[PATH_MAX + 1];
+  std::string path(PATH_MAX + 1, '\0');
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
-  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer || buffer[0] != '/') return {};
-  return std::string(buffer, static_cast<std::size_t>(n));
+  const ssize_t n = ::readlink(link.c_str(), path.data(), path.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= path.size() || path[0] != '/') return {};
+  path.resize(static_cast<std::size_t>(n));
+  return path;
 }
 
 // A short name no one else is likely to pick: temporary files live beside
@@ -143,9 +146,10 @@ bool onlySecurityLabel(const std::string& names) {
 }
 
 std::string securityLabel(int fd) {
-  char buffer[4096];
-  const ssize_t n = ::fgetxattr(fd, kSecurityLabel, buffer, sizeof buffer);
-  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+  std::string label(4096, '\0');  // on the heap, as in pathOf
+  const ssize_t n = ::fgetxattr(fd, kSecurityLabel, label.data(), label.size());
+  label.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return label;
 }
 
 // The state the stop-signal handler needs to remove a named temporary file.
