@@ -142,14 +142,25 @@ class SmallMainStack(Workspace):
 
     def test_runs_with_a_16_kib_stack(self):
         self.put("t.tmpl", "a: {{.a}}\n")
-        # A bare environment: the stack must hold it as well.
-        small = {"preexec_fn": limit(resource.RLIMIT_STACK, 16 << 10), "env": {}}
+        # The stack holds the environment as well: 1 KiB of it. With much
+        # more, the system's own loader (and so `cat`) runs out now and then.
+        small = {"preexec_fn": limit(resource.RLIMIT_STACK, 16 << 10),
+                 "env": {"FILLER": "x" * 1024}}
         console = self.run_program(["-template-file", "t.tmpl", "-vars", "a=1"], **small)
         self.assertEqual((console.stdout, console.stderr, console.returncode),
                          (b"a: 1\n", b"", 0))
-        piped = self.run_program([], input=b'{"template_file": "t.tmpl", "vars": {"a": 2}}',
-                                 stdin=None, **small)
-        self.assertEqual((piped.stdout, piped.stderr, piped.returncode), (b"a: 2\n", b"", 0))
+        # The system starts the stack at a random offset of up to 8 KiB, so
+        # a run that only just fits fails now and then: each form runs often.
+        for run in range(20):
+            with self.subTest(run=run):
+                console = self.run_program(
+                    ["-template-file", "t.tmpl", "-vars", "a=1", "-output", "out/a.yaml"], **small)
+                self.assertEqual((console.stdout, console.stderr, console.returncode),
+                                 (b"a: 1\n", b"", 0))
+                piped = self.run_program(
+                    [], input=b'{"template_file": "t.tmpl", "vars": {"a": 2}, "output": "out/a.yaml"}',
+                    stdin=None, **small)
+                self.assertEqual((piped.stdout, piped.stderr, piped.returncode), (b"a: 2\n", b"", 0))
 
 
 if __name__ == "__main__":
