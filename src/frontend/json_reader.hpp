@@ -13,6 +13,7 @@
 
 #include "frontend/json_names.hpp"
 #include "frontend/json_scan.hpp"
+#include "support/fast_paths.hpp"
 
 namespace yamlgen::frontend {
 
@@ -199,7 +200,8 @@ inline JsonToken JsonReader::memberName() {
     return false;
   }
   // `seen` starts with the comma exactly when a value came before it.
-  if (!seen.empty() && (seen.front() == ',') == afterValue && bytes_.size() - pos_ >= seen.size() &&
+  if (support::fast_paths::kJsonRepeatedMemberBytes && !seen.empty() &&
+      (seen.front() == ',') == afterValue && bytes_.size() - pos_ >= seen.size() &&
       sameShortText(std::string_view(bytes_.data() + pos_, seen.size()), seen)) {
     pos_ += seen.size();
     expect_ = Expect::Value;

@@ -8,6 +8,7 @@
 
 #include "frontend/json_number.hpp"
 #include "frontend/json_scan.hpp"
+#include "support/fast_paths.hpp"
 #include "support/float_chars.hpp"
 #include "value/float_text.hpp"
 
@@ -85,7 +86,9 @@ std::optional<double> readSmallNumber(std::string_view text) {
 }  // namespace
 
 std::optional<double> jsonNumberToDouble(std::string_view text) {
-  if (const std::optional<double> small = readSmallNumber(text)) return small;
+  if constexpr (support::fast_paths::kJsonShortNumbers) {
+    if (const std::optional<double> small = readSmallNumber(text)) return small;
+  }
   double result = 0;
   const auto [end, error] = support::fromChars(text.data(), text.data() + text.size(), result);
   (void)end;
@@ -117,13 +120,13 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
         frames_.emplace_back(true, false, members_.size());
         // Objects in a row, as the records of an array are, mostly start
         // with the same name.
-        awaitingMemberValue =
-            lastFirstNameIsPlain_ && reader.takeMember(lastFirstName_->asString(), firstSeen_);
+        awaitingMemberValue = support::fast_paths::kJsonExpectedNames && lastFirstNameIsPlain_ &&
+                              reader.takeMember(lastFirstName_->asString(), firstSeen_);
         if (awaitingMemberValue) firstMemberIs(frames_.back());
         continue;
       case JsonToken::BeginArray:
         if (!frames_.empty() && frames_.back().holdsReals) spillReals(frames_.back());
-        frames_.emplace_back(false, true, items_.size());
+        frames_.emplace_back(false, support::fast_paths::kJsonRealLists, items_.size());
         continue;
       case JsonToken::EndObject:
         done = closeObject();
@@ -194,6 +197,7 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
 // name needs no scan and no lookup.
 [[gnu::always_inline]] inline bool JsonValueBuilder::takeNextMember(JsonReader& reader,
                                                                     Frame& frame) {
+  if constexpr (!support::fast_paths::kJsonExpectedNames) return false;
   const std::size_t at = position(frame);
   const std::string_view* next = ObjectShapes::plainNameAt(*frame.shape, at);
   if (next == nullptr || !reader.takeMember(*next, frame.shape->seen[at])) return false;
@@ -260,7 +264,8 @@ void JsonValueBuilder::takeFirstMemberName(const JsonReader& reader, Frame& fram
 // The object's first name is lastFirstName_.
 void JsonValueBuilder::firstMemberIs(Frame& frame) {
   frame.shape = shapes_.find(*lastFirstName_);
-  if (frame.shape != nullptr && frame.shape->confirmed) {
+  if (support::fast_paths::kJsonObjectsInPlace && frame.shape != nullptr &&
+      frame.shape->confirmed) {
     const std::size_t count = frame.shape->names.size();
     if (spareEntries_ != nullptr && spareCapacity_ == count) {
       frame.entries = std::exchange(spareEntries_, nullptr);
