@@ -4,8 +4,10 @@
 // everything when an Error token arrives, so nothing from a document with an
 // error, even one near its end, is ever used.
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -199,6 +201,10 @@ inline JsonToken JsonReader::memberName() {
                  : expect_ != Expect::KeyOrObjectEnd) {
     return false;
   }
+  // A view kept from another document would be stale.
+  assert(seen.empty() ||
+         (std::less_equal<>()(bytes_.data(), seen.data()) &&
+          std::less_equal<>()(seen.data() + seen.size(), bytes_.data() + bytes_.size())));
   // `seen` starts with the comma exactly when a value came before it.
   if (support::fast_paths::kJsonRepeatedMemberBytes && !seen.empty() &&
       (seen.front() == ',') == afterValue && bytes_.size() - pos_ >= seen.size() &&

@@ -85,6 +85,13 @@ void ObjectShapes::remember(std::span<const std::uintptr_t> names,
   }
 }
 
+bool ObjectShapes::idle() const {
+  for (const Shape& shape : shapes_) {
+    if (shape.inUse != 0) return false;
+  }
+  return true;
+}
+
 void ObjectShapes::forgetDocument() {
   for (Shape& shape : shapes_)
     shape.seen = {};

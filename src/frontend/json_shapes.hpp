@@ -67,6 +67,9 @@ class ObjectShapes {
   // Drops every view of the document that the shapes hold.
   void forgetDocument();
 
+  // Whether no open object relies on a shape (for assertions).
+  bool idle() const;
+
  private:
   // Slots of the direct-mapped table of shapes, by first member; a power of two.
   static constexpr std::size_t kSlots = support::tuned::kShapeSlots;

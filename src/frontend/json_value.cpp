@@ -1,6 +1,7 @@
 #include "frontend/json_value.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <new>
 #include <system_error>
@@ -104,6 +105,8 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
   for (const Frame& frame : frames_) {
     if (frame.inPlace) --frame.shape->inUse;
   }
+  // No object is left in place now, and no shape is held.
+  assert(shapes_.idle());
   // The views of the document kept from a previous call may be stale.
   shapes_.forgetDocument();
   firstSeen_ = {};
@@ -117,6 +120,7 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
     switch (token) {
       case JsonToken::BeginObject:
         if (!frames_.empty() && frames_.back().holdsReals) spillReals(frames_.back());
+        assert(frames_.empty() || !frames_.back().holdsReals);  // only the innermost holds reals
         frames_.emplace_back(true, false, members_.size());
         // Objects in a row, as the records of an array are, mostly start
         // with the same name.
@@ -126,6 +130,7 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
         continue;
       case JsonToken::BeginArray:
         if (!frames_.empty() && frames_.back().holdsReals) spillReals(frames_.back());
+        assert(frames_.empty() || !frames_.back().holdsReals);
         frames_.emplace_back(false, support::fast_paths::kJsonRealLists, items_.size());
         continue;
       case JsonToken::EndObject:
@@ -135,7 +140,9 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
         done = closeArray();
         break;
       case JsonToken::String:
-        if (!awaitingMemberValue && frames_.back().isObject) {
+        // A string is a member's name when it comes where an object's name
+        // goes (a document may be one string alone).
+        if (!awaitingMemberValue && !frames_.empty() && frames_.back().isObject) {
           takeMemberName(reader, frames_.back());
           awaitingMemberValue = true;
           continue;
@@ -267,6 +274,7 @@ void JsonValueBuilder::firstMemberIs(Frame& frame) {
   if (support::fast_paths::kJsonObjectsInPlace && frame.shape != nullptr &&
       frame.shape->confirmed) {
     const std::size_t count = frame.shape->names.size();
+    // A spare room is the moved-from entries of an object of this many members.
     if (spareEntries_ != nullptr && spareCapacity_ == count) {
       frame.entries = std::exchange(spareEntries_, nullptr);
     } else {
@@ -294,6 +302,7 @@ void JsonValueBuilder::leaveInPlace(Frame& frame) {
     spareCapacity_ = capacity;
   }
   frame.inPlace = false;
+  assert(frame.shape->inUse > 0);
   --frame.shape->inUse;
   frame.shape = nullptr;
 }
@@ -330,6 +339,7 @@ Value JsonValueBuilder::closeReals() {
 Value JsonValueBuilder::closeObject() {
   if (Frame& open = frames_.back(); open.inPlace) {
     if (open.placed == open.shape->names.size()) {
+      assert(open.shape->inUse > 0);
       --open.shape->inUse;
       Value map = Value::mapInPlace(open.entries, open.placed, arena_);
       frames_.pop_back();
