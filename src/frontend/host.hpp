@@ -27,8 +27,14 @@ class Host {
   // Creates `path` and its missing parents (0755); existing directories are
   // fine. Error: "mkdir PATH: DESCRIPTION" naming the component that failed.
   virtual std::optional<std::string> makeDirectories(const std::string& path) const = 0;
-  // Creates or truncates `path` (0644) and writes `data` whole.
-  // Error: "open|write|close PATH: DESCRIPTION".
+  // Writes `data` as the whole of `path`. A regular file (new, or existing
+  // and reached through any links) is replaced at once, by a file written
+  // beside it and renamed over it, so that a reader sees the old text or the
+  // new one, never a part; anything else (a device, a pipe), or a file in a
+  // folder that may not be added to, is written in place. A replaced file
+  // keeps its permissions (and, where allowed, its owner); a new one gets
+  // 0644 less the umask.
+  // Error: "open|write|close|rename PATH: DESCRIPTION".
   virtual std::optional<std::string> writeFile(const std::string& path,
                                                std::string_view data) const = 0;
 };
