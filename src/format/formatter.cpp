@@ -5,6 +5,7 @@
 #include "format/directive.hpp"
 #include "format/dispatch.hpp"
 #include "support/ascii.hpp"
+#include "support/fast_paths.hpp"
 #include "unicode/unicode.hpp"
 #include "value/default_form.hpp"
 
@@ -137,7 +138,8 @@ class PrintfRun {
   bool formatDirective() {
     Directive d;
     goodIndex_ = true;
-    if (!atEnd() && isPlainVerb(format_[pos_])) {  // the common "%s", "%v", "%d"
+    // The common "%s", "%v", "%d".
+    if (support::fast_paths::kPlainVerbs && !atEnd() && isPlainVerb(format_[pos_])) {
       d.verb = static_cast<unsigned char>(format_[pos_++]);
       applyVerb(d);
       return true;
@@ -332,7 +334,7 @@ class PageOut {
   PageOut(support::ByteBuffer& out, std::string& scratch) : out_(out), scratch_(scratch) {}
   void text(std::string_view text) { out_.append(text); }
   bool plain(const Value& operand, const PlannedDirective& planned) {
-    return planned.plain != PlainNumber::None &&
+    return support::fast_paths::kPlainNumberDirectives && planned.plain != PlainNumber::None &&
            writePlainNumber(out_, operand, planned.plain, planned.directive);
   }
   template <typename Form>

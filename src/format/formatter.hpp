@@ -3,9 +3,11 @@
 // directive that does not fit its operand becomes an error form such as
 // "%!d(string=x)" or "%!d(MISSING)" inside the output, and formatting goes on.
 //
-// Operands are values as a template holds them; the evaluator opens slot
-// values before they get here. An operand that isNothing() is the nil
-// operand, shown as "<nil>". Output is appended to `out`.
+// Operands are values as a template holds them. A slot value (an element
+// read out of a list or map) may arrive as it is, still marked: nothing here
+// looks at the mark, so an operand formats the same whether the evaluator
+// opened it or read it in place. An operand that isNothing() (a nil element
+// included) is the nil operand, shown as "<nil>". Output is appended to `out`.
 
 #include <cstddef>
 #include <span>

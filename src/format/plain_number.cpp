@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "format/float_verbs.hpp"
+#include "support/tuned_sizes.hpp"
 
 namespace yamlgen::format {
 namespace {
@@ -14,7 +15,7 @@ using value::ValueKind;
 
 // Wider directives are rare and take the general formatter, so a plain one
 // always fits a small stack buffer.
-constexpr int kMaxPlainWidth = 64;
+constexpr int kMaxPlainWidth = support::tuned::kMaxPlainWidth;
 
 // Room for the longest body: a sign and the longest exact fixed form.
 constexpr std::size_t kBodyRoom = 1 + kFixedExactRoom;

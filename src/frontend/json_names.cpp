@@ -52,7 +52,9 @@ std::uint32_t shortTextHash(std::string_view text) {
 }  // namespace
 
 value::MapKey MemberNames::key(std::string_view name) {
-  if (name.size() > kMaxSharedLength) return value::MapKey(value::Value::string(name, arena_));
+  if (!support::fast_paths::kJsonSharedNames || name.size() > kMaxSharedLength) {
+    return value::MapKey(value::Value::string(name, arena_));
+  }
   const std::uint32_t hash = shortTextHash(name);
   if (slots_.empty()) slots_.resize(kFirstSlots);
   Slot* slot = &slots_[hash & (slots_.size() - 1)];

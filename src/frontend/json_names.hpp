@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "support/arena.hpp"
+#include "support/fast_paths.hpp"
+#include "support/tuned_sizes.hpp"
 #include "value/value.hpp"
 
 namespace yamlgen::frontend {
@@ -27,6 +29,7 @@ inline bool sameShortText(std::string_view a, std::string_view b) {
     std::memcpy(&word, p, sizeof word);
     return word;
   };
+  if constexpr (!support::fast_paths::kWordCompare) return a == b;
   if (a.size() != b.size()) return false;
   const std::size_t n = a.size();
   if (n >= 8) {
@@ -56,12 +59,12 @@ class MemberNames {
  private:
   // Names up to this length are looked up among recently seen ones; longer
   // ones rarely repeat and would cost more to hash and compare.
-  static constexpr std::size_t kMaxSharedLength = 32;
+  static constexpr std::size_t kMaxSharedLength = support::tuned::kSharedNameMaxLength;
   // Slots of the direct-mapped cache of recent names; powers of two. The
   // cache starts small, so that a small document touches a page of it rather
   // than 96 KiB, and grows once that many names have missed.
-  static constexpr std::size_t kFirstSlots = 256;
-  static constexpr std::size_t kSlots = 4096;
+  static constexpr std::size_t kFirstSlots = support::tuned::kNameCacheFirstSlots;
+  static constexpr std::size_t kSlots = support::tuned::kNameCacheSlots;
 
   struct Slot {
     std::optional<value::MapKey> key;

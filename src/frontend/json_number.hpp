@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "support/tuned_sizes.hpp"
 #include "value/float_text.hpp"
 
 namespace yamlgen::frontend::json_number {
@@ -18,7 +19,7 @@ namespace yamlgen::frontend::json_number {
 inline std::optional<double> exactSmall(std::uint64_t mantissa, std::size_t digits,
                                         std::size_t fractionDigits, bool negative) {
   constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
-  constexpr std::size_t kMaxDigits = 19;  // cannot have wrapped 64 bits
+  constexpr std::size_t kMaxDigits = support::tuned::kExactNumberMaxDigits;
   if (digits > kMaxDigits || mantissa > kExactMantissa ||
       fractionDigits > static_cast<std::size_t>(value::kLargestExactPowerOfTen)) {
     return std::nullopt;

@@ -174,8 +174,9 @@ JsonToken JsonReader::scanNumber() {
   const std::size_t start = pos_;
   pos_ = static_cast<std::size_t>(p - begin);
   token_ = bytes_.substr(start, pos_ - start);
-  smallNumber_ = hasExponent ? std::nullopt
-                             : json_number::exactSmall(mantissa, digits, fractionDigits, negative);
+  smallNumber_ = hasExponent || !support::fast_paths::kJsonShortNumbers
+                     ? std::nullopt
+                     : json_number::exactSmall(mantissa, digits, fractionDigits, negative);
   expect_ = Expect::AfterValue;
   return JsonToken::Number;
 }

@@ -4,8 +4,10 @@
 // everything when an Error token arrives, so nothing from a document with an
 // error, even one near its end, is ever used.
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +15,7 @@
 
 #include "frontend/json_names.hpp"
 #include "frontend/json_scan.hpp"
+#include "support/fast_paths.hpp"
 
 namespace yamlgen::frontend {
 
@@ -198,8 +201,13 @@ inline JsonToken JsonReader::memberName() {
                  : expect_ != Expect::KeyOrObjectEnd) {
     return false;
   }
+  // A view kept from another document would be stale.
+  assert(seen.empty() ||
+         (std::less_equal<>()(bytes_.data(), seen.data()) &&
+          std::less_equal<>()(seen.data() + seen.size(), bytes_.data() + bytes_.size())));
   // `seen` starts with the comma exactly when a value came before it.
-  if (!seen.empty() && (seen.front() == ',') == afterValue && bytes_.size() - pos_ >= seen.size() &&
+  if (support::fast_paths::kJsonRepeatedMemberBytes && !seen.empty() &&
+      (seen.front() == ',') == afterValue && bytes_.size() - pos_ >= seen.size() &&
       sameShortText(std::string_view(bytes_.data() + pos_, seen.size()), seen)) {
     pos_ += seen.size();
     expect_ = Expect::Value;

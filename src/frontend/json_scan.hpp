@@ -14,6 +14,7 @@
 #endif
 
 #include "support/ascii.hpp"
+#include "support/fast_paths.hpp"
 #include "support/word_bytes.hpp"
 
 namespace yamlgen::frontend::json_scan {
@@ -39,11 +40,14 @@ enum class Tier { Bytes, Words, Vector };
 // x86-64 build); other targets (arm64, s390x, WebAssembly) scan words.
 #ifdef __SSE2__
 inline constexpr bool kHasVectorTier = true;
-inline constexpr Tier kBestTier = Tier::Vector;
 #else
 inline constexpr bool kHasVectorTier = false;
-inline constexpr Tier kBestTier = Tier::Words;
 #endif
+// The widest tier the target has and the fast-path switches allow.
+inline constexpr Tier kBestTier = kHasVectorTier && support::fast_paths::kSse2StringScan
+                                      ? Tier::Vector
+                                  : support::fast_paths::kWordStringScan ? Tier::Words
+                                                                         : Tier::Bytes;
 
 namespace detail {
 

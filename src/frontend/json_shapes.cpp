@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "frontend/json_names.hpp"
+#include "support/fast_paths.hpp"
 
 namespace yamlgen::frontend {
 namespace {
@@ -34,6 +35,7 @@ std::size_t ObjectShapes::slotOf(std::uintptr_t firstName) {
 }
 
 ObjectShapes::Shape* ObjectShapes::find(const MapKey& first) {
+  if constexpr (!support::fast_paths::kJsonRecordShapes) return nullptr;
   Shape& shape = shapes_[slotOf(first.identity())];
   if (shape.names.empty() || shape.names.front().identity() != first.identity()) return nullptr;
   return &shape;
@@ -48,7 +50,9 @@ const MapKey* ObjectShapes::nameAt(const Shape& shape, std::size_t position,
 
 value::Value ObjectShapes::build(std::span<MapEntry> members, Shape* guess, support::Arena& arena) {
   const std::size_t count = members.size();
-  if (count == 0 || count > kMaxMembers) return value::Value::mapFrom(members, arena);
+  if (!support::fast_paths::kJsonRecordShapes || count == 0 || count > kMaxMembers) {
+    return value::Value::mapFrom(members, arena);
+  }
   if (guess != nullptr && hasNames(*guess, members)) {
     guess->confirmed = true;
     return value::Value::mapFromSorted(members, std::span(guess->order).first(count), arena);
@@ -79,6 +83,13 @@ void ObjectShapes::remember(std::span<const std::uintptr_t> names,
       shape.plainNames[i] = isPlain(text) ? text : std::string_view();
     }
   }
+}
+
+bool ObjectShapes::idle() const {
+  for (const Shape& shape : shapes_) {
+    if (shape.inUse != 0) return false;
+  }
+  return true;
 }
 
 void ObjectShapes::forgetDocument() {

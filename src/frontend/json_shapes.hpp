@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/arena.hpp"
+#include "support/tuned_sizes.hpp"
 #include "value/value.hpp"
 
 namespace yamlgen::frontend {
@@ -18,7 +19,7 @@ namespace yamlgen::frontend {
 class ObjectShapes {
  public:
   // Larger objects are rarely records; they are always sorted.
-  static constexpr std::size_t kMaxMembers = 16;
+  static constexpr std::size_t kMaxMembers = support::tuned::kShapeMaxMembers;
 
   struct Shape {
     std::vector<value::MapKey> names;               // in document order
@@ -66,9 +67,12 @@ class ObjectShapes {
   // Drops every view of the document that the shapes hold.
   void forgetDocument();
 
+  // Whether no open object relies on a shape (for assertions).
+  bool idle() const;
+
  private:
   // Slots of the direct-mapped table of shapes, by first member; a power of two.
-  static constexpr std::size_t kSlots = 64;
+  static constexpr std::size_t kSlots = support::tuned::kShapeSlots;
 
   static std::size_t slotOf(std::uintptr_t firstName);
   void remember(std::span<const std::uintptr_t> names, std::span<const value::MapEntry> sorted);

@@ -1,6 +1,7 @@
 #include "frontend/json_value.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <new>
 #include <system_error>
@@ -8,6 +9,7 @@
 
 #include "frontend/json_number.hpp"
 #include "frontend/json_scan.hpp"
+#include "support/fast_paths.hpp"
 #include "support/float_chars.hpp"
 #include "value/float_text.hpp"
 
@@ -85,7 +87,9 @@ std::optional<double> readSmallNumber(std::string_view text) {
 }  // namespace
 
 std::optional<double> jsonNumberToDouble(std::string_view text) {
-  if (const std::optional<double> small = readSmallNumber(text)) return small;
+  if constexpr (support::fast_paths::kJsonShortNumbers) {
+    if (const std::optional<double> small = readSmallNumber(text)) return small;
+  }
   double result = 0;
   const auto [end, error] = support::fromChars(text.data(), text.data() + text.size(), result);
   (void)end;
@@ -101,6 +105,8 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
   for (const Frame& frame : frames_) {
     if (frame.inPlace) --frame.shape->inUse;
   }
+  // No object is left in place now, and no shape is held.
+  assert(shapes_.idle());
   // The views of the document kept from a previous call may be stale.
   shapes_.forgetDocument();
   firstSeen_ = {};
@@ -114,16 +120,18 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
     switch (token) {
       case JsonToken::BeginObject:
         if (!frames_.empty() && frames_.back().holdsReals) spillReals(frames_.back());
+        assert(frames_.empty() || !frames_.back().holdsReals);  // only the innermost holds reals
         frames_.emplace_back(true, false, members_.size());
         // Objects in a row, as the records of an array are, mostly start
         // with the same name.
-        awaitingMemberValue =
-            lastFirstNameIsPlain_ && reader.takeMember(lastFirstName_->asString(), firstSeen_);
+        awaitingMemberValue = support::fast_paths::kJsonExpectedNames && lastFirstNameIsPlain_ &&
+                              reader.takeMember(lastFirstName_->asString(), firstSeen_);
         if (awaitingMemberValue) firstMemberIs(frames_.back());
         continue;
       case JsonToken::BeginArray:
         if (!frames_.empty() && frames_.back().holdsReals) spillReals(frames_.back());
-        frames_.emplace_back(false, true, items_.size());
+        assert(frames_.empty() || !frames_.back().holdsReals);
+        frames_.emplace_back(false, support::fast_paths::kJsonRealLists, items_.size());
         continue;
       case JsonToken::EndObject:
         done = closeObject();
@@ -132,7 +140,9 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
         done = closeArray();
         break;
       case JsonToken::String:
-        if (!awaitingMemberValue && frames_.back().isObject) {
+        // A string is a member's name when it comes where an object's name
+        // goes (a document may be one string alone).
+        if (!awaitingMemberValue && !frames_.empty() && frames_.back().isObject) {
           takeMemberName(reader, frames_.back());
           awaitingMemberValue = true;
           continue;
@@ -194,6 +204,7 @@ JsonValueBuilder::Result JsonValueBuilder::build(JsonReader& reader, JsonToken f
 // name needs no scan and no lookup.
 [[gnu::always_inline]] inline bool JsonValueBuilder::takeNextMember(JsonReader& reader,
                                                                     Frame& frame) {
+  if constexpr (!support::fast_paths::kJsonExpectedNames) return false;
   const std::size_t at = position(frame);
   const std::string_view* next = ObjectShapes::plainNameAt(*frame.shape, at);
   if (next == nullptr || !reader.takeMember(*next, frame.shape->seen[at])) return false;
@@ -260,8 +271,10 @@ void JsonValueBuilder::takeFirstMemberName(const JsonReader& reader, Frame& fram
 // The object's first name is lastFirstName_.
 void JsonValueBuilder::firstMemberIs(Frame& frame) {
   frame.shape = shapes_.find(*lastFirstName_);
-  if (frame.shape != nullptr && frame.shape->confirmed) {
+  if (support::fast_paths::kJsonObjectsInPlace && frame.shape != nullptr &&
+      frame.shape->confirmed) {
     const std::size_t count = frame.shape->names.size();
+    // A spare room is the moved-from entries of an object of this many members.
     if (spareEntries_ != nullptr && spareCapacity_ == count) {
       frame.entries = std::exchange(spareEntries_, nullptr);
     } else {
@@ -289,6 +302,7 @@ void JsonValueBuilder::leaveInPlace(Frame& frame) {
     spareCapacity_ = capacity;
   }
   frame.inPlace = false;
+  assert(frame.shape->inUse > 0);
   --frame.shape->inUse;
   frame.shape = nullptr;
 }
@@ -325,6 +339,7 @@ Value JsonValueBuilder::closeReals() {
 Value JsonValueBuilder::closeObject() {
   if (Frame& open = frames_.back(); open.inPlace) {
     if (open.placed == open.shape->names.size()) {
+      assert(open.shape->inUse > 0);
       --open.shape->inUse;
       Value map = Value::mapInPlace(open.entries, open.placed, arena_);
       frames_.pop_back();

@@ -1,13 +1,14 @@
 #include "support/arena.hpp"
 
 #include "support/pages.hpp"
+#include "support/tuned_sizes.hpp"
 
 namespace yamlgen::support {
 namespace {
 
 // Large enough that a big document needs few blocks, and a multiple of the
 // 2 MiB huge page.
-constexpr std::size_t kBlockBytes = std::size_t{8} << 20;
+constexpr std::size_t kBlockBytes = tuned::kArenaBlockBytes;
 
 std::size_t roundUp(std::size_t n, std::size_t to) {
   return (n + to - 1) / to * to;

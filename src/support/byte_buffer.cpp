@@ -4,11 +4,12 @@
 #include <utility>
 
 #include "support/pages.hpp"
+#include "support/tuned_sizes.hpp"
 
 namespace yamlgen::support {
 namespace {
 
-constexpr std::size_t kFirstCapacity = std::size_t{64} << 10;
+constexpr std::size_t kFirstCapacity = tuned::kPageBufferFirstBytes;
 
 }  // namespace
 

@@ -3,8 +3,11 @@
 // allows: touching fresh memory a small page at a time, and copying it as
 // it grows, is what dominates building millions of values.
 
+#include <algorithm>
 #include <cstddef>
 #include <type_traits>
+
+#include "support/tuned_sizes.hpp"
 
 namespace yamlgen::support {
 
@@ -56,11 +59,12 @@ class PageStack {
     return block;
   }
   // The least that release() hands over: smaller blocks come from the heap.
-  static constexpr std::size_t kMinBlockItems = (std::size_t{1} << 20) / sizeof(T);
+  static constexpr std::size_t kMinBlockItems =
+      std::max<std::size_t>(1, tuned::kPageStackMinBlockBytes / sizeof(T));
 
  private:
   void grow() {
-    const std::size_t capacity = capacity_ == 0 ? 1024 : 2 * capacity_;
+    const std::size_t capacity = capacity_ == 0 ? tuned::kPageStackFirstItems : 2 * capacity_;
     data_ = static_cast<T*>(
         resizePages(data_, capacity_ * sizeof(T), capacity * sizeof(T), size_ * sizeof(T)));
     capacity_ = capacity;

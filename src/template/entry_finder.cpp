@@ -11,8 +11,8 @@ using value::Value;
 const Value* EntryFinder::search(std::span<const MapEntry> entries, std::string_view field,
                                  Hint& hint) {
   // The same key at the remembered place, as a different object.
-  if (hint.field == field.data() && hint.position < entries.size() &&
-      entries[hint.position].key.asString() == field) {
+  if (support::fast_paths::kEntryHints && hint.field == field.data() &&
+      hint.position < entries.size() && entries[hint.position].key.asString() == field) {
     hint.key = entries[hint.position].key.identity();
     return &entries[hint.position].value;
   }

@@ -10,6 +10,8 @@
 #include <span>
 #include <string_view>
 
+#include "support/fast_paths.hpp"
+#include "support/tuned_sizes.hpp"
 #include "value/value.hpp"
 
 namespace yamlgen::tmpl {
@@ -23,8 +25,13 @@ class EntryFinder {
     const std::span<const value::MapEntry> entries = map.asMap();
     Hint& hint = hintFor(field);
     // The maps of one document share their keys, so the key found last time
-    // is usually the very same one, and its text needs no comparing.
-    if (hint.field == field.data() && hint.position < entries.size() &&
+    // is usually the very same one, and its text needs no comparing. This
+    // rests on a rule: no map key dies while a template runs. Every map a
+    // template reads comes from its data, which outlives the run (no built-in
+    // makes a map), so no other key can come to stand at a remembered key's
+    // address. A built-in that made maps would have to keep them to the end.
+    if (support::fast_paths::kEntryHints && support::fast_paths::kEntryHintIdentity &&
+        hint.field == field.data() && hint.position < entries.size() &&
         entries[hint.position].key.identity() == hint.key) {
       return &entries[hint.position].value;
     }
@@ -48,7 +55,7 @@ class EntryFinder {
                              Hint& hint);
   // Direct-mapped by where the field stands: a template rarely has more
   // fields in one hot loop, and a collision only costs a search.
-  static constexpr unsigned kHintBits = 8;
+  static constexpr unsigned kHintBits = support::tuned::kEntryHintBits;
   static constexpr std::size_t kHints = std::size_t{1} << kHintBits;
   std::array<Hint, kHints> hints_{};
 };

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "support/fast_paths.hpp"
 #include "template/eval_value.hpp"
 #include "template/exec_state.hpp"
 #include "value/default_form.hpp"
@@ -82,7 +83,10 @@ bool Evaluator::appendCallText(const Value& dot, const Command& command, const S
   const std::size_t base = args_.size();
   if (command.printfPlan != nullptr) {
     current_.set(args.front());  // the format, a constant that needs no evaluating
-    if (applyInPlace(dot, *command.printfPlan, args.subspan(1), final, into)) return true;
+    if (support::fast_paths::kPrintfInPlace &&
+        applyInPlace(dot, *command.printfPlan, args.subspan(1), final, into)) {
+      return true;
+    }
     if (!pushArgs(dot, signature, args.subspan(1), final, 1)) return false;
     command.printfPlan->apply(into, std::span<const Value>(args_).subspan(base));
   } else {

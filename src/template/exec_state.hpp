@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/byte_buffer.hpp"
+#include "support/tuned_sizes.hpp"
 #include "template/ast.hpp"
 #include "template/builtins.hpp"
 #include "template/entry_finder.hpp"
@@ -28,7 +29,7 @@ inline constexpr int kMaxTemplateDepth = 100000;
 
 // printf operands read in place are counted in a fixed array; calls with
 // more take the general path.
-inline constexpr std::size_t kInPlaceOperands = 8;
+inline constexpr std::size_t kInPlaceOperands = support::tuned::kInPlaceOperands;
 
 // The addresses of a printf's operands, read where they are.
 struct InPlaceOperands {
@@ -167,7 +168,8 @@ class Evaluator {
   // stack takes 1 MiB at once: a block that large is only mapped, and its
   // pages are touched as bindings are made, while doubling would fault in
   // every larger copy afresh.
-  static constexpr std::size_t kLargeBindings = (std::size_t{1} << 20) / sizeof(Binding);
+  static constexpr std::size_t kLargeBindings =
+      support::tuned::kLargeBindingBytes / sizeof(Binding);
   // For each variable number, the index in vars_ of its innermost binding.
   static constexpr std::uint32_t kUnbound = UINT32_MAX;
   std::vector<std::uint32_t> innermost_;

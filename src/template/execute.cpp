@@ -8,6 +8,7 @@
 #include <span>
 
 #include "format/quote.hpp"
+#include "support/fast_paths.hpp"
 #include "template/eval_value.hpp"
 #include "template/exec_state.hpp"
 #include "template/literal.hpp"
@@ -151,8 +152,13 @@ const Command* soleCall(const Pipeline& pipeline) {
 
 Flow Evaluator::walkAction(const ActionNode& action, const Value& dot) {
   if (const Command* call = soleCall(action.pipeline)) {
-    if (call->printfPlan != nullptr && writePlannedInPlace(dot, *call)) return Flow::Normal;
-    if (const TextWriter writer = textWriter(call->operands.front().builtin)) {
+    if (support::fast_paths::kPrintfInPlace && call->printfPlan != nullptr &&
+        writePlannedInPlace(dot, *call)) {
+      return Flow::Normal;
+    }
+    const TextWriter writer =
+        support::fast_paths::kTextWriters ? textWriter(call->operands.front().builtin) : nullptr;
+    if (writer != nullptr) {
       return writeCall(dot, action.pipeline, writer) ? Flow::Normal : Flow::Failed;
     }
   }
@@ -163,7 +169,15 @@ Flow Evaluator::walkAction(const ActionNode& action, const Value& dot) {
 }
 
 void Evaluator::writeValue(const Value& v) {
-  switch (v.kind()) {
+  const ValueKind kind = v.kind();
+  if (!support::fast_paths::kDirectNumberOutput &&
+      (kind == ValueKind::Int || kind == ValueKind::Float)) {
+    formed_.clear();
+    value::appendDefaultForm(formed_, v);
+    out_.append(formed_);
+    return;
+  }
+  switch (kind) {
     case ValueKind::Missing:
     case ValueKind::Nil:
       out_.append("<no value>");
@@ -213,7 +227,8 @@ Flow Evaluator::walkBranch(const BranchNode& branch, const Value& dot) {
 // field reads the field's truth where it stands, with no copy of it.
 bool Evaluator::testBranch(const BranchNode& branch, const Value& dot, Value& tested, bool& truth) {
   const Pipeline& pipeline = branch.pipeline;
-  if (branch.kind == NodeKind::If && pipeline.declared.empty() && pipeline.commands.size() == 1 &&
+  if (support::fast_paths::kOneFieldIf && branch.kind == NodeKind::If &&
+      pipeline.declared.empty() && pipeline.commands.size() == 1 &&
       pipeline.commands.front().operands.size() == 1 &&
       pipeline.commands.front().operands.front().kind == OperandKind::Field) {
     return fieldTruth(pipeline.commands.front().operands.front(), dot, truth);

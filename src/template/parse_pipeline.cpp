@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "format/quote.hpp"
+#include "support/fast_paths.hpp"
 #include "template/builtins.hpp"
 #include "template/literal.hpp"
 #include "template/parser_state.hpp"
@@ -71,8 +72,9 @@ Operand makeOperand(OperandKind kind, std::size_t pos) {
 // printf "format" ...: the format is read here, once, instead of on every call.
 void planPrintf(Command& command, TemplateSet& set) {
   const std::vector<Operand>& operands = command.operands;
-  if (operands.size() < 2 || operands[0].kind != OperandKind::Function ||
-      operands[0].builtin != Builtin::Printf || operands[1].kind != OperandKind::String) {
+  if (!support::fast_paths::kPrintfPlans || operands.size() < 2 ||
+      operands[0].kind != OperandKind::Function || operands[0].builtin != Builtin::Printf ||
+      operands[1].kind != OperandKind::String) {
     return;
   }
   command.printfPlan = &set.printfPlan(operands[1].constant.asString());

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "format/quote.hpp"
+#include "support/fast_paths.hpp"
 #include "template/literal.hpp"
 #include "template/parser_state.hpp"
 
@@ -261,11 +262,15 @@ bool DefinitionParser::action(Element& out) {
   // Variables declared here stay known until the enclosing structure ends.
   std::unique_ptr<Pipeline> pipe = pipeline(PipelineSite::Action);
   if (!pipe) return false;
-  if (std::optional<std::string_view> path = soleFieldPath(*pipe)) {
+  std::optional<std::string_view> path;
+  if constexpr (support::fast_paths::kFieldActions) path = soleFieldPath(*pipe);
+  if (path) {
     const auto offset = static_cast<std::size_t>(path->data() - context_.set.source.data());
-    out.item =
-        Item::fieldAction(offset, path->size(), path->find('.', 1) == std::string_view::npos);
-  } else if (const Operand* number = soleNumber(*pipe, pos)) {
+    const bool oneName =
+        support::fast_paths::kOneNamePaths && path->find('.', 1) == std::string_view::npos;
+    out.item = Item::fieldAction(offset, path->size(), oneName);
+  } else if (const Operand* number =
+                 support::fast_paths::kNumberActions ? soleNumber(*pipe, pos) : nullptr) {
     out.item = Item::numberAction(number->pos, number->text.size());
   } else {
     out.item = Item::of(context_.set.makeNode<ActionNode>(pos, std::move(*pipe)));

@@ -7,6 +7,7 @@
 
 #include "format/quote.hpp"
 #include "support/ascii.hpp"
+#include "support/fast_paths.hpp"
 #include "template/lexical.hpp"
 #include "unicode/unicode.hpp"
 
@@ -78,7 +79,7 @@ std::size_t countLineFeeds(std::string_view text) {
   constexpr std::size_t kWordsPerBlock = 255;
   std::size_t count = 0;
   std::size_t i = 0;
-  while (text.size() - i >= sizeof(std::uint64_t)) {
+  while (support::fast_paths::kWordCounts && text.size() - i >= sizeof(std::uint64_t)) {
     const std::size_t words = std::min((text.size() - i) / sizeof(std::uint64_t), kWordsPerBlock);
     std::uint64_t lanes = 0;
     for (std::size_t w = 0; w < words; ++w, i += sizeof(std::uint64_t)) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "support/fast_paths.hpp"
 #include "support/word_bytes.hpp"
 #include "unicode/unicode.hpp"
 
@@ -129,7 +130,7 @@ std::size_t countRunes(std::string_view text) {
   while (pos < text.size()) {
     // Plain ASCII is counted eight bytes at a time.
     std::uint64_t word;
-    if (text.size() - pos >= sizeof word) {
+    if (support::fast_paths::kWordCounts && text.size() - pos >= sizeof word) {
       std::memcpy(&word, text.data() + pos, sizeof word);
       if (support::isAsciiWord(word)) {
         pos += sizeof word;

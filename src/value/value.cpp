@@ -1,6 +1,7 @@
 #include "value/value.hpp"
 
 #include "support/arena.hpp"
+#include "support/tuned_sizes.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -157,7 +158,7 @@ bool keyLess(const MapEntry& a, const MapEntry& b) {
 // one can win. Small maps are the common case and need no scratch memory.
 void sortEntries(std::span<MapEntry> entries) {
   if (std::is_sorted(entries.begin(), entries.end(), keyLess)) return;
-  constexpr std::size_t kInsertionSortLimit = 24;
+  constexpr std::size_t kInsertionSortLimit = support::tuned::kInsertionSortLimit;
   if (entries.size() > kInsertionSortLimit) {
     std::stable_sort(entries.begin(), entries.end(), keyLess);
     return;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/fast_paths.hpp"
 #include "template/ast.hpp"
 #include "template/parser.hpp"
 #include "template/stack_guard.hpp"
@@ -105,9 +106,15 @@ TEST(AstTest, PositionsAndLocations) {
   EXPECT_EQ(at(0), "yml:1:0");
   // An action of fields alone is kept as its path, at the operand's place: a
   // joined operand sits at its first joined field.
-  ASSERT_EQ(list[1]->kind(), NodeKind::FieldAction);
-  EXPECT_EQ(list[1]->text(set.source), ".a.b");
-  EXPECT_EQ(at(1), "yml:2:4");
+  // (As an ordinary action, the element sits at its delimiter; errors inside
+  // it name the operand, at the same place either way.)
+  if constexpr (support::fast_paths::kFieldActions) {
+    ASSERT_EQ(list[1]->kind(), NodeKind::FieldAction);
+    EXPECT_EQ(list[1]->text(set.source), ".a.b");
+    EXPECT_EQ(at(1), "yml:2:4");
+  } else {
+    EXPECT_EQ(at(1), "yml:2:2");
+  }
 
   const auto& second = static_cast<const ActionNode&>(list[2]->node());
   EXPECT_EQ(location(set, second.pos), "yml:2:11");

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/fast_paths.hpp"
 #include "template/parser.hpp"
 #include "template/stack_guard.hpp"
 
@@ -361,6 +362,8 @@ TEST(ParserTest, NestingBeyondTheStackIsAnError) {
 // times its own size: each {{.a}} or {{1}} once cost a node, a pipeline, a
 // command and an operand, some 300 to 400 bytes.
 TEST(ParserTest, FieldActionsAndTextsStaySmall) {
+  if (!support::fast_paths::kFieldActions)
+    GTEST_SKIP() << "field actions are ordinary actions here";
   constexpr std::size_t kRepeats = 50000;
   constexpr std::size_t kElements = kRepeats * 4;  // three actions and a text each
   const std::string source = repeat("{{.a}}{{.b.c}}{{1}}\n", static_cast<int>(kRepeats));
