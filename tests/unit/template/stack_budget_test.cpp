@@ -37,7 +37,7 @@ constexpr std::size_t kDeep = 1200;
 
 // How far below the caller's frame the engine wrote while running `source`,
 // in bytes, to page precision.
-std::size_t engineStackDepth(const std::string& source, const Value& data) {
+[[maybe_unused]] std::size_t engineStackDepth(const std::string& source, const Value& data) {
   const ParseResult parsed = [&] {
     ParseResult result;
     EXPECT_EQ(runWithLargeStack([&] { result = parse("yml", source); }), std::nullopt);
@@ -75,7 +75,7 @@ std::string repeated(std::string_view text, std::size_t times) {
 }
 
 // Each kind of level, nested `levels` deep.
-std::string templateCalls(std::size_t levels) {
+[[maybe_unused]] std::string templateCalls(std::size_t levels) {
   std::string source = "{{template \"t0\" .}}";
   for (std::size_t i = 0; i < levels; ++i) {
     source += "{{define \"t" + std::to_string(i) + "\"}}";
@@ -84,13 +84,13 @@ std::string templateCalls(std::size_t levels) {
   }
   return source;
 }
-std::string ifs(std::size_t levels) {
+[[maybe_unused]] std::string ifs(std::size_t levels) {
   return repeated("{{if .x}}", levels) + "x" + repeated("{{end}}", levels);
 }
-std::string ranges(std::size_t levels) {
+[[maybe_unused]] std::string ranges(std::size_t levels) {
   return repeated("{{range $.l}}", levels) + "x" + repeated("{{end}}", levels);
 }
-std::string parentheses(std::size_t levels) {
+[[maybe_unused]] std::string parentheses(std::size_t levels) {
   return "{{print " + repeated("(", levels) + "1" + repeated(")", levels) + "}}";
 }
 
