@@ -119,7 +119,12 @@ constexpr std::string_view kOperands[] = {
 
 std::string operand(std::string_view text, bool parenthesized) {
   if (!parenthesized || text == "nil") return std::string(text);
-  return "(" + std::string(text) + ")";
+  // Appended, not `"(" + std::string(...)`: GCC 12 at -O3 warns wrongly of
+  // overlapping copies in the latter.
+  std::string wrapped = "(";
+  wrapped += text;
+  wrapped += ')';
+  return wrapped;
 }
 
 struct Run {
@@ -139,8 +144,10 @@ Run render(const std::string& source, const Value& vars) {
 std::string printfTemplate(const std::string& format, std::span<const std::string_view> chosen,
                            bool parenthesized) {
   std::string ops;
-  for (const std::string_view text : chosen)
-    ops += " " + operand(text, parenthesized);
+  for (const std::string_view text : chosen) {
+    ops += ' ';
+    ops += operand(text, parenthesized);
+  }
   const std::string call = "printf " + format + ops;
   return "{{$x := .m}}{{" + call + "}}|{{.i | " + call + "}}|{{$v := " + call + "}}{{$v}}|" +
          "{{range .r}}{{" + call + "}};{{.i | " + call + "}};{{end}}";
