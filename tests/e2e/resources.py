@@ -85,6 +85,13 @@ class ActionDenseMemory(Workspace):
         "{{range .l}}{{end}}": 21.0,
         "distinct {{$vN := N}}": 22.0,
     }
+    # Shapes that are small only by a fast path of their own: the reference
+    # build, with every fast path off, runs them as whole pipelines.
+    GENERAL_PATH = {
+        "{{.a}}": 55.0,
+        "{{1}}": 58.0,
+    }
+    REFERENCE = os.environ.get("YAMLGEN_REFERENCE") == "1"
 
     @staticmethod
     def distinct_variables(size):
@@ -132,8 +139,10 @@ class ActionDenseMemory(Workspace):
                 peak, out = self.peak_kib(template, variables)
                 self.assertEqual(set(out), set(unit))
                 ratio = (peak - fixed) * 1024 / len(template)
-                self.assertLessEqual(ratio, self.STILL_ABOVE.get(name, self.MAX_RATIO),
-                                     "peak %d KiB" % peak)
+                ceiling = self.STILL_ABOVE.get(name, self.MAX_RATIO)
+                if self.REFERENCE:
+                    ceiling = self.GENERAL_PATH.get(name, ceiling)
+                self.assertLessEqual(ratio, ceiling, "peak %d KiB" % peak)
 
 
 class SmallMainStack(Workspace):
