@@ -145,6 +145,8 @@ class ActionDenseMemory(Workspace):
                 self.assertLessEqual(ratio, ceiling, "peak %d KiB" % peak)
 
 
+@unittest.skipIf(os.environ.get("YAMLGEN_SANITIZED") == "1",
+                 "the sanitizers' runtime and larger frames need more stack than the program")
 class SmallMainStack(Workspace):
     """The main thread keeps no large buffer on its stack: the program runs
     with as little stack as `cat` needs."""
