@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "support/float_chars.hpp"
 #include "unicode/unicode.hpp"
 
 namespace yamlgen::value {
@@ -109,12 +110,10 @@ bool sameValue(const Value& a, const Value& b) {
     case ValueKind::Int:
       return a.asInt() == b.asInt();
     case ValueKind::Float:
-      return std::bit_cast<std::uint64_t>(a.asFloat()) == std::bit_cast<std::uint64_t>(b.asFloat());
+      return support::bitsOf(a.asFloat()) == support::bitsOf(b.asFloat());
     case ValueKind::Complex:
-      return std::bit_cast<std::uint64_t>(a.asComplex().re) ==
-                 std::bit_cast<std::uint64_t>(b.asComplex().re) &&
-             std::bit_cast<std::uint64_t>(a.asComplex().im) ==
-                 std::bit_cast<std::uint64_t>(b.asComplex().im);
+      return support::bitsOf(a.asComplex().re) == support::bitsOf(b.asComplex().re) &&
+             support::bitsOf(a.asComplex().im) == support::bitsOf(b.asComplex().im);
     case ValueKind::String:
       return a.asString() == b.asString();
     case ValueKind::List: {
