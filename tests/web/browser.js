@@ -459,7 +459,8 @@ async function main() {
     }
   } finally {
     await browser.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    // The browser's helper processes may still be writing as the main one ends.
+    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
   console.log(`${passed} passed, ${failed} failed`);
   process.exitCode = failed === 0 ? 0 : 1;

@@ -72,6 +72,7 @@ test("in a page and a Worker", async () => {
     browser.kill();
     await new Promise((resolve) => browser.once("exit", resolve));
     server.close();
-    rmSync(profile, { recursive: true, force: true });
+    // The browser's helper processes may still be writing as the main one ends.
+    rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 });
